@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Set-up, build and test driver.
+#   ./build.sh run    build the engine (installing missing Debian packages when root) and start it
+#   ./build.sh build  build the generic and popcnt deliverables and the benchmarks into build/
+#   ./build.sh test   build all three deliverables and run every test
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs=$(nproc 2>/dev/null || echo 4)
+
+need_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -eq 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq </dev/null
+    apt-get install -y -qq "${missing[@]}" </dev/null
+  else
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with: sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+}
+
+base_packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev)
+test_packages=(g++-arm-linux-gnueabihf qemu-user xvfb xboard polyglot fairymax stockfish)
+
+configure() {  # configure DIR [cmake args...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+}
+
+build_x86() {
+  configure build
+  cmake --build build -j "$jobs"
+}
+
+ctest_in() {  # ctest_in DIR [ctest args...]
+  local dir=$1; shift
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
+}
+
+case "${1:-}" in
+  run)
+    need_packages "${base_packages[@]}"
+    build_x86
+    exec ./build/quillmore "${@:2}"
+    ;;
+  build)
+    need_packages "${base_packages[@]}"
+    build_x86
+    ;;
+  test)
+    need_packages "${base_packages[@]}" "${test_packages[@]}"
+    echo "== x86-64 builds (generic, popcnt) and benchmarks"
+    build_x86
+    echo "== 32-bit ARM build"
+    configure build-arm32 -DCMAKE_TOOLCHAIN_FILE=cmake/arm32-toolchain.cmake
+    cmake --build build-arm32 -j "$jobs"
+    echo "== address + undefined behaviour sanitizer build"
+    configure build-asan -DQM_SANITIZE=address
+    cmake --build build-asan -j "$jobs"
+    echo "== thread sanitizer build"
+    configure build-tsan -DQM_SANITIZE=thread
+    cmake --build build-tsan -j "$jobs"
+
+    echo "== tests: generic and popcnt"
+    ctest_in build
+    echo "== tests: 32-bit ARM under qemu"
+    ctest_in build-arm32
+    echo "== tests: address + undefined behaviour sanitizer"
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_in build-asan
+    echo "== thread tests: thread sanitizer"
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest_in build-tsan -R 'Thread'
+    if [ -x scripts/self-test.sh ]; then
+      echo "== self-test of each deliverable"
+      bash scripts/self-test.sh
+    fi
+    echo "All tests passed"
+    ;;
+  *)
+    sed -n '2,5p' "$0" | sed 's/^# //'
+    exit 2
+    ;;
+esac
