@@ -75,7 +75,7 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_in build-asan
     echo "== thread tests: thread sanitizer"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest_in build-tsan -R 'Thread'
-    if [ -x scripts/self-test.sh ]; then
+    if [ -f scripts/self-test.sh ]; then
       echo "== self-test of each deliverable"
       bash scripts/self-test.sh
     fi
