@@ -2,17 +2,15 @@
 // rank, capture, promotion), and the legal moves that agree with all of them are the candidates.
 #include "chess/move_parser.h"
 
-#include <iostream>
+#include <ostream>
 #include <sstream>
 
 #include "chess/check_map.h"
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
+#include "support/logger.h"
 
 namespace {
-
-// Diagnostics of a failed parse go to the standard error stream.
-std::ostream& debug_stream() { return std::cerr; }
 
 constexpr int unset = -1;
 
