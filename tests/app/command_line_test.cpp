@@ -52,7 +52,9 @@ TEST(CommandLine, OptionValues) {
   for (auto const& c : cases) {
     parsed p = parse(c.args);
     EXPECT_EQ(p.ok, c.ok) << c.args[0];
-    if (!c.ok) EXPECT_EQ(p.error, c.error) << c.args[0];
+    if (!c.ok) {
+      EXPECT_EQ(p.error, c.error) << c.args[0];
+    }
   }
 }
 
