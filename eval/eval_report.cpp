@@ -1,0 +1,79 @@
+// Formatting of the evaluation breakdown.
+#include "eval/eval_report.h"
+
+#include "chess/piece_values.h"
+#include "eval/eval_params.h"
+
+namespace {
+
+const std::string rule(67, '=');
+
+// Right-aligned in width characters; wider texts are kept whole.
+std::string pad(const std::string& text, size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string number(int value) { return pad(std::to_string(value), 5); }
+
+std::string pair_columns(const score& s) { return number(s.mg) + " " + number(s.eg); }
+
+std::string total_columns(const position& pos, const score& d) {
+  return pair_columns(d) + " " + number(scaled_score(pos, d)) + "\n";
+}
+
+std::string colour_row(const position& pos, const std::string& name, const score& w,
+                       const score& b) {
+  return pad(name, 19) + " | " + pair_columns(w) + " | " + pair_columns(b) + " | " +
+         total_columns(pos, w - b);
+}
+
+}  // namespace
+
+std::string format_value_row(const position& pos, const std::string& name, const score& value) {
+  return pad(name, 19) + " |             |             | " + total_columns(pos, value);
+}
+
+std::string format_term_row(const position& pos, const std::string& name, int slot) {
+  const score& w = eval_breakdown[slot][white];
+  const score& b = eval_breakdown[slot][black];
+  if (!(w != score{}) && !(b != score{})) return "";
+  return colour_row(pos, name, w, b);
+}
+
+std::string explain_eval(pawn_structure_hash_table& table, const position& pos) {
+  int16_t endgame_value = 0;
+  score total;
+  if (!evaluate_recorded(table, pos, endgame_value, total))
+    return "Endgame: " + std::to_string(endgame_value) + "\n";
+
+  auto pawns = [&](int c) { return times(piece_values[pawn], popcount(pos.bitboards[c][pawn])); };
+  const score w = pawns(white) + pos.material[white], b = pawns(black) + pos.material[black];
+  const score material = w - b;
+
+  std::string text;
+  text += "                    |    White    |    Black    |       Total\n";
+  text += "         Term       |   MG   EG   |   MG   EG   |   MG   EG  Scaled\n";
+  text += rule + "\n";
+  text += colour_row(pos, "Material", w, b);
+  if (eval_breakdown[slot_imbalance][white] != score{})
+    text += format_value_row(pos, "Imbalance", eval_breakdown[slot_imbalance][white]);
+  text += format_value_row(pos, "PST", pos.base_eval - material);
+  static const struct {
+    const char* name;
+    eval_slot slot;
+  } rows[] = {
+      {"Pawn structure", slot_pawn_structure}, {"Pawn shield", slot_pawn_shield},
+      {"Passed pawns", slot_passed_pawns},     {"King attack", slot_king_attack},
+      {"King tropism", slot_king_tropism},     {"Mobility", slot_mobility},
+      {"Center control", slot_centre_control}, {"Absolute pins", slot_absolute_pins},
+      {"Defended by pawn", slot_defended_by_pawn}, {"Attacked pieces", slot_attacked_pieces},
+      {"Hanging pieces", slot_hanging_pieces}, {"Connected rooks", slot_connected_rooks},
+      {"Rooks on open file", slot_rooks_open_file}, {"Rooks on 7th rank", slot_rooks_seventh},
+      {"Trapped rook", slot_trapped_rook},     {"Outposts", slot_outposts},
+      {"Double bishop", slot_double_bishop},   {"Side to move", slot_side_to_move},
+  };
+  for (const auto& row : rows) text += format_term_row(pos, row.name, row.slot);
+  text += rule + "\n";
+  text += format_value_row(pos, "Total", total);
+  return text;
+}
