@@ -19,6 +19,8 @@ struct pawn_structure_result {
   bitboard passed_pawns;
 };
 
+// The table owns its memory: the destructor releases it, so an owner (the engine context)
+// needs no release of its own; release() frees it early and leaves the table absent.
 class pawn_structure_hash_table {
  public:
   std::atomic<uint64_t> hits{0};
