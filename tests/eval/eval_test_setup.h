@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -76,12 +77,17 @@ inline const char* const varied_fens[] = {
     "1r2k2r/8/8/8/8/8/8/R3K1R1 w Gk - 0 1",
 };
 
-// The varied positions and, from each, the positions of a reproducible random game of up to
-// 60 plies (every third one kept), so that pieces come off, pawns advance and promote.
+// The varied positions and those of the self-tests' position file, and from each of them the
+// positions of a reproducible random game of up to 60 plies (every third one kept), so that
+// pieces come off, pawns advance and promote.
 inline std::vector<position> varied_positions() {
+  std::vector<std::string> fens(std::begin(varied_fens), std::end(varied_fens));
+  std::ifstream file(QM_SOURCE_DIR "/test/testpositions.txt");
+  for (std::string line; std::getline(file, line);)
+    if (!line.empty()) fens.push_back(line);
   std::vector<position> result;
   uint64_t seed = 0x2545F4914F6CDD1DULL;
-  for (const char* fen : varied_fens) {
+  for (const std::string& fen : fens) {
     position p = fen_position(fen);
     result.push_back(p);
     for (int ply = 1; ply <= 60; ++ply) {

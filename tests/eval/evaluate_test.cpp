@@ -170,7 +170,7 @@ TEST_F(Evaluate, ColourFlipSymmetryAndBreakdownTotal) {
     int16_t scaled = scaled_score(p, total);
     EXPECT_EQ(p.side_to_move == white ? scaled : int16_t(-scaled), value) << fen;
   }
-  EXPECT_GT(recorded_positions, 400);
+  EXPECT_GT(recorded_positions, 1000);
 }
 
 }  // namespace
