@@ -103,14 +103,13 @@ constexpr move create_promotion(square from, square to, piece_type promoted) {
   return move(from | (to << 6) | promotion_bits | ((promoted - 2) << 14));
 }
 
-// One move-list entry; the key follows the move without padding (6 bytes).
-#pragma pack(push, 2)
+// One move-list entry. The key stays naturally aligned (8 bytes in all): a packed key would
+// make every reference to it misaligned.
 struct move_info {
   ::move move;
   int32_t key;
 };
-#pragma pack(pop)
-static_assert(sizeof(move_info) == 6, "move_info must be packed");
+static_assert(sizeof(move_info) == 8, "move_info is two aligned fields");
 
 // Indices of position::bitboards beside the piece types 1..6.
 constexpr int all_pieces = 0;

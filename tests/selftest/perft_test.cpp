@@ -12,8 +12,8 @@
 namespace {
 
 #if QM_REDUCED_TESTS
-constexpr uint64_t leaf_limit = 60000;
-constexpr uint64_t walk_limit = 2500;
+constexpr uint64_t leaf_limit = 400000;
+constexpr uint64_t walk_limit = 12000;
 #else
 constexpr uint64_t leaf_limit = 2500000;
 constexpr uint64_t walk_limit = 60000;
@@ -143,8 +143,8 @@ void check_epd(std::string const& name, bool chess960) {
   for (size_t n = 0; n < entries.size(); ++n) {
     epd_entry const& e = entries[n];
     position p = fen_position(e.fen, chess960);
-    // All lines to depth 3, a few to depth 4 (all of them on the fast builds).
-    size_t depth = QM_REDUCED_TESTS ? (n < 3 ? 3 : 2) : e.counts.size();
+    // All lines to depth 3 and a few to depth 4 on the slow builds, all to depth 4 otherwise.
+    size_t depth = QM_REDUCED_TESTS ? (n < 3 ? 4 : 3) : e.counts.size();
     for (size_t d = 1; d <= depth && d <= e.counts.size(); ++d) {
       uint64_t full = 0, split = 0;
       perft_count(*buffer, unsigned(d), p, full);
@@ -166,7 +166,6 @@ TEST(PerftCheckSplitTest, MatchingCountsPassAndZeroEntriesAreSkipped) {
 }
 
 TEST(PerftCheckSplitDeathTest, WrongCountAborts) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   position p = fen_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   EXPECT_DEATH(check_perft_split(p, {20, 401}), "FAIL! Expected 401 moves\\.");
 }
