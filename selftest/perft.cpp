@@ -8,6 +8,7 @@
 #include "chess/legal_moves.h"
 #include "chess/make_move.h"
 #include "chess/movegen.h"
+#include "support/duration.h"
 
 namespace {
 
@@ -55,5 +56,31 @@ void check_perft_split(position const& p, std::vector<uint64_t> const& expected)
     uint64_t count = 0;
     perft_count_split(buffer, unsigned(i + 1), p, count);
     if (expected[i] != 0 && expected[i] != count) fail_count(expected[i]);
+  }
+}
+
+void perft(position const& p, std::vector<uint64_t> const& expected, uint64_t max_depth, bool verbose) {
+  if (max_depth == 0) max_depth = expected.size();
+  perft_buffer buffer;
+  for (uint64_t i = 0; i < max_depth; ++i) {
+    uint64_t depth = i + 1;
+    if (verbose) std::cerr << "Calculating number of possible moves in " << depth << " plies:" << std::endl;
+    uint64_t count = 0;
+    timestamp start;
+    perft_count(buffer, unsigned(depth), p, count);
+    duration elapsed = timestamp() - start;
+    if (verbose) {
+      std::cerr << "Moves:     " << count;
+      if (i < expected.size() && expected[i] == count) std::cerr << " (pass)";
+      std::cerr << std::endl;
+      std::cerr << "Took:      " << elapsed.milliseconds() << " ms" << std::endl;
+      if (count != 0) {
+        int64_t per = elapsed.picoseconds() / int64_t(count);
+        std::cerr << "Time/move: " << per / 1000 << "." << (per / 100) % 10 << " ns" << std::endl;
+        if (elapsed != duration()) std::cerr << "Moves/s:   " << elapsed.per_second(count) << std::endl;
+      }
+    }
+    if (i < expected.size() && expected[i] != 0 && expected[i] != count) fail_count(expected[i]);
+    if (verbose) std::cerr << std::endl;
   }
 }

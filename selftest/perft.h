@@ -27,3 +27,9 @@ void perft_count_split(perft_buffer& buffer, unsigned depth, position const& p, 
 // Counts depths 1 .. expected.size() with perft_count_split; a non-zero entry that differs
 // writes "FAIL! Expected N moves." to the standard error stream and aborts.
 void check_perft_split(position const& p, std::vector<uint64_t> const& expected);
+
+// Counts depths 1 .. max_depth with perft_count (max_depth 0: the number of expected entries).
+// With verbose set, each depth's count, time, time per leaf and rate go to the standard error
+// stream. A count that differs from a non-zero expected entry writes "FAIL! Expected N moves."
+// and aborts.
+void perft(position const& p, std::vector<uint64_t> const& expected, uint64_t max_depth, bool verbose);

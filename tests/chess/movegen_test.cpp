@@ -171,6 +171,10 @@ TEST(QuietChecksTest, ContractOnWalks) {
       "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
       "r3k2r/pb3p2/5npp/n2p4/1p1PPB2/6P1/P2N1PBP/R3K2R w KQkq - 0 1",
       "2r1kr2/8/8/8/8/8/8/2R1KR2 w FCfc - 0 1",
+      // Batteries: moving the front piece discovers check.
+      "4k3/8/8/4N3/8/8/8/K3R3 w - - 0 1",
+      "7k/8/8/8/3N4/8/1Q6/K7 w - - 0 1",
+      "6k1/8/8/8/8/1q6/8/4K1R1 b - - 0 1",
   };
   for (char const* fen : fens) {
     position root = fen_position(fen, true);

@@ -183,3 +183,64 @@ TEST(PerftNoMovesTest, PositionWithoutMovesCountsZero) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> lines_of(std::string const& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST(PerftDriverTest, VerboseReportPerDepth) {
+  position p = fen_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  testing::internal::CaptureStderr();
+  perft(p, {20, 400, 8902, 197281}, 0, true);
+  std::vector<std::string> lines = lines_of(testing::internal::GetCapturedStderr());
+  ASSERT_GE(lines.size(), 4u * 5);
+  EXPECT_EQ(lines[0], "Calculating number of possible moves in 1 plies:");
+  EXPECT_EQ(lines[1], "Moves:     20 (pass)");
+  EXPECT_EQ(lines[2].rfind("Took:      ", 0), 0u);
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 3), " ms");
+  EXPECT_EQ(lines[3].rfind("Time/move: ", 0), 0u);
+  EXPECT_EQ(lines[3].substr(lines[3].size() - 3), " ns");
+  EXPECT_NE(lines[3].find('.'), std::string::npos);
+  int depths = 0, passes = 0;
+  for (auto const& line : lines) {
+    depths += line.rfind("Calculating number of possible moves in ", 0) == 0;
+    passes += line.size() > 7 && line.substr(line.size() - 7) == " (pass)";
+  }
+  EXPECT_EQ(depths, 4);
+  EXPECT_EQ(passes, 4);
+  EXPECT_EQ(lines.back(), "");
+}
+
+TEST(PerftDriverTest, NoMovesAndUncheckedDepths) {
+  position mate = fen_position("7k/5QQ1/8/8/8/8/8/K7 b - - 0 1");
+  testing::internal::CaptureStderr();
+  perft(mate, {0, 0}, 0, true);
+  std::string text = testing::internal::GetCapturedStderr();
+  EXPECT_NE(text.find("Moves:     0 (pass)\n"), std::string::npos);
+  EXPECT_EQ(text.find("Time/move"), std::string::npos);
+  EXPECT_EQ(text.find("Moves/s"), std::string::npos);
+
+  position start = fen_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  testing::internal::CaptureStderr();
+  perft(start, {}, 3, true);
+  text = testing::internal::GetCapturedStderr();
+  EXPECT_NE(text.find("in 3 plies:"), std::string::npos);
+  EXPECT_EQ(text.find("in 4 plies:"), std::string::npos);
+  EXPECT_EQ(text.find("(pass)"), std::string::npos);
+
+  testing::internal::CaptureStderr();
+  perft(start, {20, 0, 8902}, 0, false);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PerftDriverDeathTest, WrongCountAborts) {
+  position p = fen_position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+  EXPECT_DEATH(perft(p, {20, 400, 8903}, 0, false), "FAIL! Expected 8903 moves\\.");
+}
+
+}  // namespace
