@@ -4,7 +4,7 @@
 
 #include "chess/legal_moves.h"
 #include "chess/move_parser.h"
-#include "tests/chess/test_positions.h"
+#include "tests/chess/rules_test_support.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ struct parse_case {
 
 void PrintTo(parse_case const& c, std::ostream* out) { *out << '"' << c.text << "\" in " << c.fen; }
 
-class MoveParserTest : public chess_tables_test<::testing::TestWithParam<parse_case>> {};
+class MoveParserTest : public ::testing::TestWithParam<parse_case> {};
 
 TEST_P(MoveParserTest, ReadsTheMove) {
   parse_case const& c = GetParam();
-  position const p = position_from_fen(c.fen, c.chess960);
+  position const p = fen_position(c.fen, c.chess960);
   move m = 0;
   std::string error = "previous";
   ASSERT_TRUE(parse_move(p, c.text, m, error)) << '"' << c.text << "\": " << error;
@@ -135,11 +135,11 @@ struct rejection_case {
 
 void PrintTo(rejection_case const& c, std::ostream* out) { *out << '"' << c.text << "\" in " << c.fen; }
 
-class MoveParserRejectionTest : public chess_tables_test<::testing::TestWithParam<rejection_case>> {};
+class MoveParserRejectionTest : public ::testing::TestWithParam<rejection_case> {};
 
 TEST_P(MoveParserRejectionTest, GivesTheError) {
   rejection_case const& c = GetParam();
-  position const p = position_from_fen(c.fen, c.chess960);
+  position const p = fen_position(c.fen, c.chess960);
   move m = 0x1234;
   std::string error = "previous";
   ::testing::internal::CaptureStderr();
@@ -219,10 +219,8 @@ rejection_case const rejection_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MoveParserRejectionTest, ::testing::ValuesIn(rejection_cases));
 
-class MoveParserOutputTest : public chess_tables_test<> {};
-
-TEST_F(MoveParserOutputTest, AmbiguityListsTheCandidates) {
-  position const p = position_from_fen("1N6/8/5N2/k7/8/8/8/4K3 w - - 0 1");
+TEST(MoveParserOutputTest, AmbiguityListsTheCandidates) {
+  position const p = fen_position("1N6/8/5N2/k7/8/8/8/4K3 w - - 0 1");
   move m = 0;
   std::string error;
   ::testing::internal::CaptureStderr();
@@ -230,7 +228,7 @@ TEST_F(MoveParserOutputTest, AmbiguityListsTheCandidates) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Candiates:\nNf6-d7  \nNb8-d7  \n");
 }
 
-TEST_F(MoveParserOutputTest, NoCandidateShowsWhatWasRead) {
+TEST(MoveParserOutputTest, NoCandidateShowsWhatWasRead) {
   position const start;
   move m = 0;
   std::string error;
@@ -250,7 +248,7 @@ TEST_F(MoveParserOutputTest, NoCandidateShowsWhatWasRead) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(MoveParserOutputTest, RefusedCastlingWordLeavesTheMoveTried) {
+TEST(MoveParserOutputTest, RefusedCastlingWordLeavesTheMoveTried) {
   position const start;
   move m = 0;
   std::string error;

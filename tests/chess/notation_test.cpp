@@ -7,7 +7,7 @@
 
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
-#include "tests/chess/test_positions.h"
+#include "tests/chess/rules_test_support.h"
 
 namespace {
 
@@ -22,11 +22,11 @@ struct notation_case {
 
 void PrintTo(notation_case const& c, std::ostream* out) { *out << c.coordinates << " in " << c.fen; }
 
-class NotationTest : public chess_tables_test<::testing::TestWithParam<notation_case>> {};
+class NotationTest : public ::testing::TestWithParam<notation_case> {};
 
 TEST_P(NotationTest, Texts) {
   notation_case const& c = GetParam();
-  position const p = position_from_fen(c.fen, c.chess960);
+  position const p = fen_position(c.fen, c.chess960);
   ASSERT_TRUE(is_legal_move(p, c.m)) << c.fen << " " << c.coordinates;
   EXPECT_EQ(move_to_san(p, c.m), c.san) << c.fen;
   EXPECT_EQ(move_to_coordinates(c.chess960, p, c.m), c.coordinates) << c.fen;
@@ -92,23 +92,21 @@ notation_case const notation_cases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotationTest, ::testing::ValuesIn(notation_cases));
 
-class NotationTextTest : public chess_tables_test<> {};
-
-TEST_F(NotationTextTest, NoMoveGivesEmptyTexts) {
+TEST(NotationTextTest, NoMoveGivesEmptyTexts) {
   position const p;
   EXPECT_EQ(move_to_san(p, 0), "");
   EXPECT_EQ(move_to_coordinates(false, p, 0), "");
 }
 
 // Each move is written in the position that the moves before it lead to.
-TEST_F(NotationTextTest, PrincipalVariations) {
+TEST(NotationTextTest, PrincipalVariations) {
   bool const chess960 = false;
   position const start;
   move const pv[] = {create_move(e2, e4), create_move(e7, e5), create_move(g1, f3), create_move(b8, c6), 0};
   EXPECT_EQ(pv_to_string(chess960, start, pv, true), "e2e4 e7e5 g1f3 b8c6 ");
   EXPECT_EQ(pv_to_string(chess960, start, pv, false), " e2-e4    e7-e5   Ng1-f3   Nb8-c6   ");
 
-  position const captures = position_from_fen("4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1");
+  position const captures = fen_position("4k3/8/8/3p4/8/2N5/8/4K3 w - - 0 1");
   move const exchange[] = {create_move(c3, d5), create_move(e8, d7), create_move(d5, b6), 0};
   EXPECT_EQ(pv_to_string(chess960, captures, exchange, false), "Nc3xd5   Ke8-d7   Nd5-b6   ");
 
@@ -116,7 +114,7 @@ TEST_F(NotationTextTest, PrincipalVariations) {
   EXPECT_EQ(pv_to_string(chess960, start, empty, true), "");
   EXPECT_EQ(pv_to_string(chess960, start, nullptr, false), "");
 
-  position const fischer = position_from_fen("rknbbnrq/pppppppp/8/8/8/8/PPPPPPPP/R1NBBK1R w H - 0 1", true);
+  position const fischer = fen_position("rknbbnrq/pppppppp/8/8/8/8/PPPPPPPP/R1NBBK1R w H - 0 1", true);
   move const castling[] = {create_move(f1, g1, castle), create_move(f8, g6), create_move(g1, h1), 0};
   EXPECT_EQ(pv_to_string(true, fischer, castling, true), "f1h1 f8g6 g1h1 ");
 }
@@ -132,7 +130,7 @@ void with_standard_input(int fd, Body body) {
   close(saved);
 }
 
-TEST_F(NotationTextTest, BoardRowsWithoutTerminal) {
+TEST(NotationTextTest, BoardRowsWithoutTerminal) {
   int const null_fd = open("/dev/null", O_RDONLY);
   ASSERT_GE(null_fd, 0);
   position const p;
@@ -148,12 +146,12 @@ TEST_F(NotationTextTest, BoardRowsWithoutTerminal) {
   close(null_fd);
 }
 
-TEST_F(NotationTextTest, BoardRowsOnTerminalAreBold) {
+TEST(NotationTextTest, BoardRowsOnTerminalAreBold) {
   int const master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) GTEST_SKIP() << "no pseudo terminal";
   int const terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
-  position const p = position_from_fen("4k3/8/8/8/8/8/8/R3K2n w - - 0 1");
+  position const p = fen_position("4k3/8/8/8/8/8/8/R3K2n w - - 0 1");
   with_standard_input(terminal, [&] {
     EXPECT_EQ(board_row(p, 0), "1| \033[1mR\033[0m . . . \033[1mK\033[0m . . n |\n");
     EXPECT_EQ(piece_glyph(p, e8), "k");

@@ -3,7 +3,7 @@
 
 #include "chess/move_parser.h"
 #include "chess/see.h"
-#include "tests/chess/test_positions.h"
+#include "tests/chess/rules_test_support.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ struct see_case {
 
 void PrintTo(see_case const& c, std::ostream* out) { *out << c.move_text << " in " << c.fen; }
 
-class SeeTest : public chess_tables_test<::testing::TestWithParam<see_case>> {};
+class SeeTest : public ::testing::TestWithParam<see_case> {};
 
 TEST_P(SeeTest, ExchangeValue) {
   see_case const& c = GetParam();
-  position p = position_from_fen(c.fen);
+  position p = fen_position(c.fen);
   move m = c.raw;
   std::string error;
   if (m == 0) {
