@@ -1,0 +1,84 @@
+// Timed fixed-depth searches of middle-game positions with 1, 2, 4 and 8 threads:
+//   search [DEPTH [THREADS...]]
+// Prints, per thread count, the summed time to the depth, the nodes and the nodes per second.
+#include <chrono>
+#include <cstdlib>
+#include <iomanip>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "chess/fen.h"
+#include "eval/eval_params.h"
+#include "search/calc_manager.h"
+#include "search/context.h"
+#include "support/logger.h"
+
+namespace {
+
+char const* const middle_games[] = {
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+    "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 4 9",
+    "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9",
+    "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPP3PP/R2Q1R1K w - - 0 14",
+};
+
+struct totals {
+  double seconds = 0;
+  uint64_t nodes = 0;
+};
+
+totals run(int depth, int threads) {
+  totals t;
+  for (char const* fen : middle_games) {
+    context ctx;
+    ctx.thread_count = threads;
+    ctx.tt.init(64);
+    ctx.pawn_table.init(16);
+    position root;
+    std::string error;
+    if (!parse_fen(false, fen, root, &error)) {
+      std::cerr << "invalid FEN: " << error << std::endl;
+      std::exit(2);
+    }
+    calc_manager manager(ctx);
+    seen_positions history(root.hash);
+    auto begin = std::chrono::steady_clock::now();
+    manager.calc(root, depth, timestamp::now(), duration::infinity(), duration::infinity(), 0, history, null_callback,
+                 std::set<move>());
+    t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    t.nodes += manager.run_full_nodes() + manager.run_q_nodes();
+  }
+  return t;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int depth = argc > 1 ? std::atoi(argv[1]) : 11;
+  std::vector<int> counts;
+  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  if (counts.empty()) counts = {1, 2, 4, 8};
+  if (depth < 1 || depth > 60) {
+    std::cerr << "usage: search [DEPTH [THREADS...]]" << std::endl;
+    return 2;
+  }
+  init_chess_tables();
+  init_eval_values();
+  debug_to_stderr = false;
+
+  double base = 0;
+  std::cout << "depth " << depth << ", " << std::size(middle_games) << " positions" << std::endl;
+  for (int threads : counts) {
+    totals t = run(depth, threads);
+    if (base == 0) base = t.seconds;
+    std::cout << std::setw(2) << threads << " threads: " << std::fixed << std::setprecision(3) << std::setw(8)
+              << t.seconds << " s  " << std::setw(12) << t.nodes << " nodes  " << std::setw(10)
+              << uint64_t(t.nodes / t.seconds) << " nps  speed-up " << std::setprecision(2) << base / t.seconds
+              << std::endl;
+  }
+  return 0;
+}
