@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "eval/endgame.h"
 #include "eval/evaluate.h"
 #include "tests/eval/eval_test_setup.h"
 
@@ -171,6 +175,45 @@ TEST_F(Evaluate, ColourFlipSymmetryAndBreakdownTotal) {
     EXPECT_EQ(p.side_to_move == white ? scaled : int16_t(-scaled), value) << fen;
   }
   EXPECT_GT(recorded_positions, 1000);
+}
+
+}  // namespace
+
+namespace {
+
+// Threads sharing one small pawn table, overwriting each other's entries, still get the
+// values of a private table.
+TEST(EvaluateThreadTest, SharedPawnTableGivesTheSameValues) {
+  init_eval_tests();
+  const std::vector<position> positions = varied_positions();
+  pawn_structure_hash_table own;
+  ASSERT_TRUE(own.init(1));
+  std::vector<int16_t> expected;
+  for (const position& p : positions) expected.push_back(evaluate_full(own, p));
+
+  pawn_structure_hash_table shared;
+  ASSERT_TRUE(shared.init(1));
+  shared.entry_count = 64;  // a few entries, so that the threads collide all the time
+  const int rounds = QM_REDUCED_TESTS ? 2 : 8;
+  std::atomic<int> mismatches{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < rounds; ++round)
+        for (size_t i = 0; i < positions.size(); ++i) {
+          size_t k = (i * 7 + size_t(t) * 131) % positions.size();
+          if (evaluate_full(shared, positions[k]) != expected[k]) ++mismatches;
+        }
+    });
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(mismatches.load(), 0);
+  // Every evaluation that the recognisers leave to the general terms probes once.
+  uint64_t probing = 0;
+  for (const position& p : positions) {
+    int16_t value;
+    probing += evaluate_endgame(p, value) ? 0 : 1;
+  }
+  EXPECT_EQ(shared.hits.load() + shared.misses.load(), 4 * uint64_t(rounds) * probing);
 }
 
 }  // namespace
