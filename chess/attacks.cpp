@@ -1,6 +1,8 @@
 // Builds the magic attack tables of rooks and bishops.
 #include "chess/attacks.h"
 
+#include <mutex>
+
 magic_square rook_magics[64];
 magic_square bishop_magics[64];
 bitboard rook_attack_table[rook_attack_entries];
@@ -47,8 +49,6 @@ const bitboard bishop_multipliers[64] = {
     0x02c0420804010400ULL, 0x0400082104100490ULL, 0x80080010cb082100ULL, 0x0028022004420880ULL,
     0x124000a00410440cULL, 0x0040002164040820ULL, 0x0210240430047100ULL, 0x6440020400408b09ULL,
 };
-
-bool magic_tables_built = false;
 
 void build_kind(magic_square* squares, bitboard* table, bitboard const* multipliers, int first_direction) {
   uint32_t total = 0;
@@ -98,8 +98,9 @@ bitboard ray_attacks(square s, bitboard occupancy, int first_direction) {
 }
 
 void init_magic_attack_tables() {
-  if (magic_tables_built) return;
-  build_kind(rook_magics, rook_attack_table, rook_multipliers, 0);
-  build_kind(bishop_magics, bishop_attack_table, bishop_multipliers, 4);
-  magic_tables_built = true;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    build_kind(rook_magics, rook_attack_table, rook_multipliers, 0);
+    build_kind(bishop_magics, bishop_attack_table, bishop_multipliers, 4);
+  });
 }

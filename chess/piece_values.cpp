@@ -1,7 +1,17 @@
 // Default piece values and the half-board sources of the piece-square tables.
 #include "chess/piece_values.h"
 
-score piece_values[7] = {{0, 0}, {77, 80}, {320, 334}, {356, 413}, {572, 624}, {1228, 1168}, {20000, 20000}};
+#include <mutex>
+
+namespace {
+constexpr score default_piece_values[7] = {{0, 0},     {77, 80},     {320, 334},     {356, 413},
+                                           {572, 624}, {1228, 1168}, {20000, 20000}};
+}  // namespace
+
+// Already holds the defaults at load, so that nothing depends on the order of the set-ups.
+score piece_values[7] = {default_piece_values[0], default_piece_values[1], default_piece_values[2],
+                         default_piece_values[3], default_piece_values[4], default_piece_values[5],
+                         default_piece_values[6]};
 
 score pst[2][7][64];
 
@@ -68,11 +78,15 @@ const score pst_source[6][32] = {
 }  // namespace
 
 void init_piece_values() {
-  static const score defaults[7] = {{0, 0}, {77, 80}, {320, 334}, {356, 413}, {572, 624}, {1228, 1168}, {20000, 20000}};
-  for (int t = 0; t < 7; ++t) piece_values[t] = defaults[t];
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int t = 0; t < 7; ++t) piece_values[t] = default_piece_values[t];
+  });
 }
 
-void init_piece_square_tables() {
+namespace {
+
+void build_piece_square_tables() {
   for (int t = pawn; t <= king; ++t)
     for (int i = 0; i < 32; ++i) {
       int r = i / 4, f = i % 4;
@@ -81,4 +95,11 @@ void init_piece_square_tables() {
     }
   for (int s = 0; s < 64; ++s)
     for (int t = pawn; t <= king; ++t) pst[black][t][s] = pst[white][t][63 - s];
+}
+
+}  // namespace
+
+void init_piece_square_tables() {
+  static std::once_flag once;
+  std::call_once(once, build_piece_square_tables);
 }

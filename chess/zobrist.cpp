@@ -1,12 +1,14 @@
 // Generates the Zobrist keys in their fixed draw order and hashes positions from scratch.
 #include "chess/zobrist.h"
 
+#include <mutex>
 #include <random>
 
 zobrist_key_set zobrist_keys;
 
-void init_zobrist_tables() {
-  if (zobrist_keys.generated) return;
+namespace {
+
+void generate_keys() {
   // The opening book is keyed by these hashes, so the draw order must never change.
   std::mt19937_64 random;
   random.seed(42);
@@ -24,6 +26,14 @@ void init_zobrist_tables() {
   for (color c = white; c <= black; ++c)
     for (square s = 0; s < 64; ++s) zobrist_keys.pawn[c][s] = random();
   zobrist_keys.generated = true;
+}
+
+}  // namespace
+
+// Thread-safe, so that tests may call it from any thread.
+void init_zobrist_tables() {
+  static std::once_flag once;
+  std::call_once(once, generate_keys);
 }
 
 uint64_t get_zobrist_hash(position const& p) {
