@@ -17,6 +17,7 @@ void def_new_best_move_callback::on_new_best_move(uint32_t, position const& root
   position copy = root;
   text_ << "Best: " << std::setw(2) << depth << ' ' << std::setw(2) << seldepth << ' ' << std::setw(7) << score << ' '
         << std::setw(10) << nodes << ' ' << pv_to_string(*ctx_, copy, pv, false) << '\n';
+  logger::output_lock lock;
   std::cerr << text_.str() << std::flush;
 }
 
@@ -93,5 +94,6 @@ void write_search_statistics(calc_manager::state& st, duration const& elapsed) {
   if (probes != 0) percentage(out, double(pawn_misses) * 100 / double(probes));
   out << "\n\n";
 
+  logger::output_lock lock;
   debug_stream() << out.str() << std::flush;
 }
