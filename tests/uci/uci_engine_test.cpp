@@ -1,0 +1,384 @@
+// The UCI engine driven over pipes as a GUI drives it: positions, every kind of "go", pondering,
+// infinite search, MultiPV, searchmoves, Chess960 and the answers without a search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "harness/engine_process.h"
+#include "support/system.h"
+#include "support/version.h"
+#include "uci/engine_helpers.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+#if QM_REDUCED_TESTS
+constexpr int search_depth = 2;
+constexpr auto slow = 60s;
+#else
+constexpr int search_depth = 4;
+constexpr auto slow = 20s;
+#endif
+
+std::vector<std::string> words(std::string const& line) {
+  std::istringstream in(line);
+  std::vector<std::string> result;
+  std::string w;
+  while (in >> w) result.push_back(w);
+  return result;
+}
+
+bool contains(std::vector<std::string> const& lines, std::string const& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+bool any_starts_with(std::vector<std::string> const& lines, std::string const& prefix) {
+  return std::any_of(lines.begin(), lines.end(), [&](auto const& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// An engine in UCI mode with a small table and two threads, connected.
+class uci_engine {
+public:
+  explicit uci_engine(std::vector<std::string> args = {"--memory", "8", "--threads", "2"},
+                      std::string const& working_dir = "", std::string const& program = "")
+      : process(with_uci(args), working_dir, program) {
+    process.send("uci");
+    banner_and_reply = process.wait_for("uciok", slow);
+  }
+
+  // Sends the lines, then waits for "bestmove"; returns its words (empty on time-out).
+  std::vector<std::string> best(std::vector<std::string> const& lines, std::chrono::milliseconds timeout = slow) {
+    for (auto const& l : lines) process.send(l);
+    infos.clear();
+    auto line = process.wait_for("bestmove", timeout, &infos);
+    return line ? words(*line) : std::vector<std::string>{};
+  }
+
+  // "isready" answered: proves that every earlier line was handled.
+  bool ready() {
+    process.send("isready");
+    std::vector<std::string> skipped;
+    bool ok = bool(process.wait_for("readyok", slow, &skipped));
+    for (auto const& l : skipped) infos.push_back(l);
+    return ok;
+  }
+
+  std::vector<std::string> errors() {
+    ready();
+    return process.error_lines();
+  }
+
+  engine_process process;
+  std::optional<std::string> banner_and_reply;
+  std::vector<std::string> infos;
+
+private:
+  static std::vector<std::string> with_uci(std::vector<std::string> args) {
+    args.push_back("uci");
+    return args;
+  }
+};
+
+class UciEngine : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { init_engine_tables(); }
+};
+
+std::string expected_uci_reply(uint64_t hash, int threads) {
+  std::ostringstream out;
+  out << "id name " << version_string() << "\n"
+      << "id author Ardwyn\n"
+      << "option name Hash type spin default " << hash << " min 4 max 1048576\n"
+      << "option name Threads type spin default " << threads << " min 1 max " << get_cpu_count() << "\n"
+      << "option name OwnBook type check default false\n"
+      << "option name Ponder type check default true\n"
+      << "option name MultiPV type spin default 1 min 1 max 99\n"
+      << "option name UCI_Chess960 type check default false\n"
+      << "uciok\n";
+  return out.str();
+}
+
+std::string joined(std::vector<std::string> const& lines) {
+  std::string text;
+  for (auto const& l : lines) text += l + "\n";
+  return text;
+}
+
+}  // namespace
+
+TEST_F(UciEngine, ReplyToUciFromCommandLineAndInput) {
+  // "uci" on the command line: the engine waits for the GUI's "uci" and understands nothing before.
+  engine_run direct = run_engine({"uci"}, "isready\nuci\nquit\n");
+  EXPECT_EQ(direct.status, 0);
+  // The defaults: a third of the physical memory and every processor.
+  EXPECT_EQ(joined(direct.out), expected_uci_reply(uint64_t(int32_t(get_system_memory()) / 3), get_cpu_count()));
+  EXPECT_EQ(direct.err, (std::vector<std::string>{version_string(), "", "unknown command when not connected: isready"}));
+
+  // Read from the input after empty lines; the engine answers at once, then handles later lines.
+  engine_run typed = run_engine({"--memory", "64", "--threads", "1"}, "\n\nuci\nisready\nquit\n");
+  EXPECT_EQ(typed.status, 0);
+  EXPECT_EQ(joined(typed.out), expected_uci_reply(64, 1) + "readyok\n");
+}
+
+TEST_F(UciEngine, ErrorLines) {
+  engine_run run = run_engine({"--memory", "8", "uci"},
+                              "isready\nuci\nuci\nfoo\nsetoption name Clear Hash\nsetoption name Hash value x\n"
+                              "setoption name Nope value 1\nposition fen\nposition fen 8/8/8 w - -\n"
+                              "position nothing\nposition startpos moves e2e4 e7e6 e2e5 d2d4\n"
+                              "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0\n"
+                              "setoption\ngo depth x\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> expected = {
+    "unknown command when not connected: isready",
+    "unknown command when connected: uci",
+    "unknown command when connected: foo",
+    "malformed setoption: name Clear Hash",
+    "Unknown option: name Clear Hash",
+    "malformed setoption: name Hash value x",
+    "Unknown option: name Nope value 1",
+    "failed to set position",
+    "unknown parameter with position command: nothing",
+    "Illegal move (not valid): e2e5",
+    "malformed setoption: ",
+    "Unknown option: ",
+  };
+  for (auto const& line : expected) EXPECT_TRUE(contains(run.err, line)) << line;
+  // "position fen" alone sets the start position without complaint; only the broken FEN fails.
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), "failed to set position"), 1);
+  ASSERT_FALSE(run.out.empty());
+  EXPECT_EQ(run.out.back().rfind("bestmove ", 0), 0u);  // "go depth x" searched at depth 0 = none
+}
+
+TEST_F(UciEngine, PositionsAndDepthSearches) {
+  uci_engine engine;
+  ASSERT_TRUE(engine.banner_and_reply);
+  std::string depth = "go depth " + std::to_string(search_depth);
+
+  auto answer = engine.best({"position startpos moves e2e4 e7e5 g1f3", depth});
+  ASSERT_EQ(answer.size() >= 2, true);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"e2e4", "e7e5", "g1f3"}), answer[1])) << answer[1];
+  EXPECT_TRUE(any_starts_with(engine.infos, "info depth "));
+  if (answer.size() == 4) {
+    EXPECT_EQ(answer[2], "ponder");
+    position after = position_after("", {"e2e4", "e7e5", "g1f3", answer[1]});
+    EXPECT_TRUE(is_legal_answer(after, answer[3])) << answer[3];
+  }
+
+  std::string fen = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4";
+  answer = engine.best({"position fen " + fen + " moves e1g1 f8c5", depth});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after(fen, {"e1g1", "f8c5"}), answer[1])) << answer[1];
+
+  // After a failed FEN the moves are made on the start position, and the engine plays there.
+  answer = engine.best({"position fen nonsense moves e2e4", depth});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"e2e4"}), answer[1])) << answer[1];
+  EXPECT_TRUE(contains(engine.errors(), "failed to set position"));
+}
+
+TEST_F(UciEngine, TimedSearchesAnswerInTime) {
+  uci_engine engine;
+  auto start = std::chrono::steady_clock::now();
+  auto answer = engine.best({"position startpos", "go movetime 300"});
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position(), answer[1]));
+  EXPECT_LT(took, 300ms + (QM_REDUCED_TESTS ? 3000ms : 700ms));
+
+  // About 2000 / 10 + 100 - 50 ms for black's move.
+  start = std::chrono::steady_clock::now();
+  answer = engine.best({"position startpos moves d2d4", "go wtime 2000 btime 2000 winc 100 binc 100 movestogo 10"});
+  took = std::chrono::steady_clock::now() - start;
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"d2d4"}), answer[1]));
+  EXPECT_LT(took, 250ms + (QM_REDUCED_TESTS ? 3000ms : 700ms));
+
+  // A tiny or negative clock still gives a legal move at once.
+  answer = engine.best({"position startpos moves d2d4 d7d5", "go wtime -5 btime 10"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"d2d4", "d7d5"}), answer[1]));
+}
+
+TEST_F(UciEngine, InfiniteSearchWaitsForStop) {
+  uci_engine engine;
+  engine.process.send("position startpos moves e2e4");
+  engine.process.send("go infinite");
+  // "isready" is answered during the search, and no "bestmove" comes by itself.
+  auto answer = engine.best({"isready"}, 400ms);
+  EXPECT_TRUE(answer.empty());
+  EXPECT_TRUE(contains(engine.infos, "readyok"));
+  answer = engine.best({"stop"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"e2e4"}), answer[1]));
+  // A second "stop" writes nothing.
+  engine.process.send("stop");
+  ASSERT_TRUE(engine.ready());
+  EXPECT_FALSE(any_starts_with(engine.infos, "bestmove"));
+}
+
+TEST_F(UciEngine, Pondering) {
+  uci_engine engine;
+  engine.process.send("position startpos moves e2e4 c7c5");
+  engine.process.send("go ponder movetime 200");
+  auto answer = engine.best({"isready"}, 500ms);
+  EXPECT_TRUE(answer.empty());  // pondering ignores the move time
+  auto start = std::chrono::steady_clock::now();
+  answer = engine.best({"ponderhit"});
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"e2e4", "c7c5"}), answer[1]));
+  EXPECT_LT(took, 200ms + (QM_REDUCED_TESTS ? 3000ms : 700ms));
+  auto errors = engine.errors();
+  EXPECT_EQ(std::count(errors.begin(), errors.end(), "Pondering..."), 1);
+
+  engine.process.send("position startpos moves d2d4");
+  engine.process.send("go ponder wtime 1000 btime 1000");
+  answer = engine.best({"isready"}, 300ms);
+  EXPECT_TRUE(answer.empty());
+  answer = engine.best({"stop"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("", {"d2d4"}), answer[1]));
+}
+
+TEST_F(UciEngine, KeptResultUsesThePositionItWasSearchedIn) {
+  uci_engine engine;
+  std::string fen = "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1";
+  engine.process.send("position fen " + fen);
+  engine.process.send("go infinite");
+  ASSERT_TRUE(engine.ready());
+  // A new position stops the search; the kept result still belongs to the old one.
+  engine.process.send("position startpos moves g1f3 g8f6");
+  auto answer = engine.best({"stop"});
+  ASSERT_GE(answer.size(), 2u);
+  position searched = position_after(fen, {});
+  EXPECT_TRUE(is_legal_answer(searched, answer[1])) << answer[1];
+  if (answer.size() == 4) {
+    EXPECT_TRUE(is_legal_answer(position_after(fen, {answer[1]}), answer[3])) << answer[3];
+  }
+}
+
+TEST_F(UciEngine, NoLegalMoveAnswersNullMove) {
+  uci_engine engine;
+  char const* mate = "position fen rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3";
+  char const* stalemate = "position fen 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+  EXPECT_EQ(engine.best({mate, "go depth 3"}), (std::vector<std::string>{"bestmove", "0000"}));
+  EXPECT_EQ(engine.best({stalemate, "go wtime 1000 btime 1000"}), (std::vector<std::string>{"bestmove", "0000"}));
+  engine.process.send("go infinite");
+  ASSERT_TRUE(engine.ready());
+  EXPECT_FALSE(any_starts_with(engine.infos, "bestmove"));
+  EXPECT_EQ(engine.best({"stop"}), (std::vector<std::string>{"bestmove", "0000"}));
+  engine.process.send(mate);
+  engine.process.send("go ponder");
+  ASSERT_TRUE(engine.ready());
+  EXPECT_EQ(engine.best({"stop"}), (std::vector<std::string>{"bestmove", "0000"}));
+  EXPECT_FALSE(any_starts_with(engine.errors(), "Elapsed:"));
+}
+
+TEST_F(UciEngine, SearchMovesAndMultiPv) {
+  uci_engine engine;
+  std::string depth = "go depth " + std::to_string(search_depth);
+  auto answer = engine.best({"position startpos", depth + " searchmoves a2a3 h2h3"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(answer[1] == "a2a3" || answer[1] == "h2h3") << answer[1];
+
+  answer = engine.best({"setoption name MultiPV value 3", "position startpos", depth});
+  ASSERT_GE(answer.size(), 2u);
+  std::set<std::string> lines;
+  for (auto const& info : engine.infos) {
+    auto w = words(info);
+    auto at = std::find(w.begin(), w.end(), "multipv");
+    if (at != w.end() && at + 1 != w.end()) lines.insert(*(at + 1));
+  }
+  EXPECT_EQ(lines, (std::set<std::string>{"1", "2", "3"}));
+}
+
+TEST_F(UciEngine, Chess960CastlingKingTakesRook) {
+  uci_engine engine;
+  // King on f1, castling rook on h1; the king-side castling is written f1h1.
+  std::string fen = "1k4rr/pppppppp/8/8/8/8/PPPPPPPP/5K1R w H - 0 1";
+  auto answer = engine.best({"setoption name UCI_Chess960 value true", "position fen " + fen,
+                             "go depth 1 searchmoves f1h1"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], "f1h1");
+  // The castling is made in the position command, and the engine plays on from there.
+  answer = engine.best({"position fen " + fen + " moves f1h1", "go depth 1"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after(fen, {"f1h1"}, true), answer[1], true)) << answer[1];
+  EXPECT_FALSE(any_starts_with(engine.errors(), "Illegal move"));
+}
+
+TEST_F(UciEngine, HashAndThreadsBetweenSearches) {
+  uci_engine engine;
+  std::string depth = "go depth " + std::to_string(search_depth);
+  std::vector<std::vector<std::string>> steps = {
+    {"setoption name Hash value 16", "position startpos moves e2e4", depth},
+    {"setoption name Threads value 1", "position startpos moves e2e4 e7e5", depth},
+    {"setoption name Threads value 3", "setoption name Hash value 4", "position startpos moves e2e4 e7e5 d2d4",
+     depth},
+  };
+  std::vector<std::vector<std::string>> moves = {{"e2e4"}, {"e2e4", "e7e5"}, {"e2e4", "e7e5", "d2d4"}};
+  for (size_t i = 0; i < steps.size(); ++i) {
+    auto answer = engine.best(steps[i]);
+    ASSERT_GE(answer.size(), 2u) << i;
+    EXPECT_TRUE(is_legal_answer(position_after("", moves[i]), answer[1])) << answer[1];
+  }
+}
+
+TEST_F(UciEngine, RecaptureShortcutFollowsTheBestLine) {
+  // Back-rank mate in two: Rd8+ Rxd8 Rxd8#. With three lines reported, the shortcut must remember
+  // the first one, not the last.
+  uci_engine engine;
+  std::string fen = "r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1";
+  auto answer = engine.best({"setoption name MultiPV value 3", "position fen " + fen, "go depth 4"});
+  ASSERT_GE(answer.size(), 2u);
+  ASSERT_EQ(answer[1], "d2d8");
+  EXPECT_TRUE(std::any_of(engine.infos.begin(), engine.infos.end(), [](auto const& l) {
+    return l.find(" multipv 1 score mate 2 ") != std::string::npos;
+  }));
+  answer = engine.best({"position fen " + fen + " moves d2d8 a8d8", "go wtime 60000 btime 60000"}, 5s);
+  EXPECT_EQ(answer, (std::vector<std::string>{"bestmove", "d1d8"}));
+  EXPECT_FALSE(any_starts_with(engine.infos, "info"));  // answered without a search
+}
+
+TEST_F(UciEngine, BookNextToTheProgram) {
+  // A copy of the program in its own directory with a book holding one move for the start position.
+  std::string dir = make_temp_dir();
+  std::filesystem::copy_file(engine_process::binary_path(), dir + "quillmore");
+  std::filesystem::permissions(dir + "quillmore", std::filesystem::perms::owner_all);
+  position start;
+  std::vector<::move> sorted = sorted_legal_moves(start);
+  write_file(dir + "quillmore.book", book_bytes({{get_zobrist_hash(start), {{20, 50}}}}, 2));
+  std::string book_move = move_to_coordinates(false, start, sorted[19]);
+  std::string elsewhere = make_temp_dir();
+  {
+    uci_engine engine({"--memory", "8", "--threads", "1"}, elsewhere, dir + "quillmore");
+    ASSERT_TRUE(engine.banner_and_reply);
+    EXPECT_EQ(engine.best({"position startpos", "go wtime 60000 btime 60000"}, 5s),
+              (std::vector<std::string>{"bestmove", book_move}));
+    EXPECT_TRUE(engine.infos.empty());
+    // Not after a FEN start, nor with the book switched off.
+    engine.best({"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "go movetime 200"});
+    EXPECT_FALSE(engine.infos.empty());
+    engine.best({"setoption name OwnBook value false", "position startpos", "go movetime 200"});
+    EXPECT_FALSE(engine.infos.empty());
+  }
+  {
+    // With --nobook the file is open (the option shows true) but never consulted.
+    engine_process process({"--nobook", "--threads", "1", "--memory", "8", "uci"}, elsewhere, dir + "quillmore");
+    process.send("uci");
+    std::vector<std::string> reply;
+    ASSERT_TRUE(process.wait_for("uciok", slow, &reply));
+    EXPECT_TRUE(contains(reply, "option name OwnBook type check default true"));
+    process.send("position startpos");
+    process.send("go movetime 200");
+    std::vector<std::string> infos;
+    ASSERT_TRUE(process.wait_for("bestmove", slow, &infos));
+    EXPECT_FALSE(infos.empty());
+  }
+  std::filesystem::remove_all(dir);
+  std::filesystem::remove_all(elsewhere);
+}
