@@ -38,6 +38,16 @@ build_x86() {
   cmake --build build -j "$jobs"
 }
 
+# Builds several configured directories at once, sharing one pool of make jobs, so that no core
+# idles while one build links or waits; a failed build's output is shown in full.
+build_all() {  # build_all DIR...
+  local rules="all: $*"$'\n'
+  for dir in "$@"; do
+    rules+="$dir:"$'\n\t'"@\$(MAKE) --no-print-directory -C $dir >$dir/build.log 2>&1 && echo \"built $dir\" || { cat $dir/build.log; exit 1; }"$'\n'
+  done
+  make -j "$jobs" --no-print-directory -f - <<<".PHONY: all $*"$'\n'"$rules"
+}
+
 ctest_in() {  # ctest_in DIR [ctest args...]
   local dir=$1; shift
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
@@ -55,17 +65,13 @@ case "${1:-}" in
     ;;
   test)
     need_packages "${base_packages[@]}" "${test_packages[@]}"
-    echo "== x86-64 builds (generic, popcnt) and benchmarks"
-    build_x86
-    echo "== 32-bit ARM build"
+    echo "== configure: x86-64 (generic, popcnt, benchmarks), 32-bit ARM, address + UB sanitizer, thread sanitizer"
+    configure build
     configure build-arm32 -DCMAKE_TOOLCHAIN_FILE=cmake/arm32-toolchain.cmake
-    cmake --build build-arm32 -j "$jobs"
-    echo "== address + undefined behaviour sanitizer build"
     configure build-asan -DQM_SANITIZE=address
-    cmake --build build-asan -j "$jobs"
-    echo "== thread sanitizer build"
     configure build-tsan -DQM_SANITIZE=thread
-    cmake --build build-tsan -j "$jobs"
+    echo "== build all four (one make job pool of $jobs)"
+    build_all build build-arm32 build-asan build-tsan
 
     echo "== tests: generic and popcnt"
     ctest_in build

@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -177,12 +176,21 @@ TEST_F(LoggerThreadTest, LinesStayWhole) {
   for (auto& w : writers) ASSERT_EQ(w->spawn(), 0);
   for (auto& w : writers) w->join();
 
-  std::regex const whole_line("thread [0-5] line [0-9]+\\.{40}|input [0-5]|debug [0-5]");
+  // Every line one of the three kinds the writers produce, nothing appended or cut.
+  auto whole = [](std::string const& line) {
+    std::string const dots(40, '.');
+    if (line.size() == 7 && (line.rfind("input ", 0) == 0 || line.rfind("debug ", 0) == 0))
+      return line[6] >= '0' && line[6] <= '5';
+    size_t number_end = line.find('.');
+    return line.rfind("thread ", 0) == 0 && line[7] >= '0' && line[7] <= '5' && line.compare(8, 6, " line ") == 0 &&
+           number_end != std::string::npos && number_end > 14 && number_end <= 17 &&
+           line.find_first_not_of("0123456789", 14) == number_end && line.substr(number_end) == dots;
+  };
   auto check_lines = [&](std::string const& text, size_t expected) {
     std::istringstream in(text);
     size_t count = 0;
     for (std::string line; std::getline(in, line); ++count) {
-      EXPECT_TRUE(std::regex_match(line, whole_line)) << line;
+      EXPECT_TRUE(whole(line)) << line;
     }
     EXPECT_EQ(count, expected);
   };
