@@ -34,7 +34,12 @@ struct search_state {
   search_state(search_state const&) = delete;
   search_state& operator=(search_state const&) = delete;
 
-  bool aborted() const { return abort.load(std::memory_order_relaxed) != 0; }
+  // A cheap load at every node; once the flag is seen, an acquire load orders it before the
+  // reads of the flags that decide whether a result is kept (written before it, with release).
+  bool aborted() const {
+    if (abort.load(std::memory_order_relaxed) == 0) return false;
+    return abort.load(std::memory_order_acquire) != 0;
+  }
 
   // The quiet move m caused a cut-off at ply for side s: it becomes the first killer.
   void update_killers(color s, int ply, move m) {

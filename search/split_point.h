@@ -37,7 +37,10 @@ struct split_point {
   uint8_t finished;
   split_point* parent;
 
-  bool is_aborted() const { return aborted.load(std::memory_order_relaxed) != 0; }
+  bool is_aborted() const {
+    if (aborted.load(std::memory_order_relaxed) == 0) return false;
+    return aborted.load(std::memory_order_acquire) != 0;
+  }
 };
 
 // Shares the remaining moves of a node whose first move has been searched, when the pool has
