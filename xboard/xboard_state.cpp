@@ -109,11 +109,11 @@ void print_xboard_move(context const& ctx, position const& pos, move m) {
 }
 
 void write_output(std::string const& text) {
-  logger::output_guard guard;
+  logger::output_lock guard;
   std::cout << text << std::flush;
 }
 
 void write_debug(std::string const& text) {
-  logger::output_guard guard;
+  logger::output_lock guard;
   debug_stream() << text << std::flush;
 }

@@ -13,7 +13,7 @@
 #include "search/context.h"
 #include "search/seen_positions.h"
 #include "support/random.h"
-#include "support/time.h"
+#include "support/duration.h"
 
 enum class xboard_mode { force = 0, play = 1, analyze = 2, edit = 3 };
 

@@ -8,7 +8,7 @@
 
 #include "search/calc_manager.h"
 #include "search/report.h"
-#include "support/threads.h"
+#include "support/thread.h"
 #include "xboard/xboard_state.h"
 
 // The time for one move: the limit it should take and the deadline it must not pass.
