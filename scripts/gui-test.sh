@@ -2,13 +2,14 @@
 # Real-GUI test: Debian's xboard, headless under Xvfb, plays short games of the engine against
 # itself, once over the xboard protocol and once over UCI through polyglot, then the saved PGN is
 # checked: every game finished with a result, none by an illegal move, a time forfeit or a crash.
-#   scripts/gui-test.sh [ENGINE]     (default build/quillmore; GUI_TEST_GAMES games per match, 2)
+#   scripts/gui-test.sh [ENGINE]     (default build/quillmore)
+# GUI_TEST_GAMES sets the games per match (2), GUI_TEST_PROTOCOLS the matches ("xboard uci").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 engine=$(realpath "${1:-build/quillmore}")
 games=${GUI_TEST_GAMES:-2}
-xboard=/usr/games/xboard
-[ -x "$xboard" ] || xboard=$(command -v xboard)
+# Debian installs the GUI, the adapter and the engines under /usr/games.
+export PATH=$PATH:/usr/games
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -32,7 +33,7 @@ match() {
   fi
   echo "== $name: $games games over $protocol"
   local status=0
-  (cd "$dir" && timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" "$xboard" \
+  (cd "$dir" && timeout $((60 * games + 60)) xvfb-run -a -s "-screen 0 1024x768x24" xboard \
       "${engine_args[@]}" -fd "$dir" -sd "$dir" \
       -mg "$games" -tc 0:03 -inc 0.1 -mps 0 -xponder -smpCores 1 -defaultHashSize 16 \
       -sgf "$dir/games.pgn" -noGUI -popupExitMessage false -autoCallFlag true \
@@ -69,8 +70,9 @@ check_pgn() {
   echo "ok: $count games finished"
 }
 
-match xboard-protocol xboard
-match uci-polyglot uci
+for protocol in ${GUI_TEST_PROTOCOLS:-xboard uci}; do
+  match "$protocol" "$protocol"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "GUI test failed"
