@@ -12,7 +12,7 @@
 #include "chess/make_move.h"
 #include "chess/notation.h"
 #include "search/calc_manager.h"
-#include "search/report.h"
+#include "search/reports.h"
 #include "support/logger.h"
 
 namespace {
@@ -30,17 +30,19 @@ duration const time_per_move = duration::seconds(900);
 void write_run_stats(calc_manager& manager) {
   std::ostringstream& text = manager.stats_text();
   text.str("");
-  pool_state const& pool = manager.pool();
-  uint64_t const total = pool.run_full_nodes + pool.run_q_nodes;
+  uint64_t const full = manager.run_full_nodes();
+  uint64_t const quiet = manager.run_q_nodes();
+  duration const elapsed = manager.run_elapsed();
+  uint64_t const total = full + quiet;
   text << "\nNode stats:\n";
   text << "  Total:            " << std::setw(14) << total << "\n";
-  text << "  Full-width:       " << std::setw(14) << pool.run_full_nodes << "\n";
-  text << "  Quiescence:       " << std::setw(14) << pool.run_q_nodes << "\n";
+  text << "  Full-width:       " << std::setw(14) << full << "\n";
+  text << "  Quiescence:       " << std::setw(14) << quiet << "\n";
   if (total != 0) {
-    if (pool.run_elapsed != duration())
-      text << "  Nodes per second: " << std::setw(14) << pool.run_elapsed.per_second(total) << "\n";
+    if (elapsed != duration())
+      text << "  Nodes per second: " << std::setw(14) << elapsed.per_second(total) << "\n";
     text << "  Time per node:    " << std::setw(11)
-         << static_cast<uint64_t>(pool.run_elapsed.nanoseconds()) / total << " ns\n";
+         << static_cast<uint64_t>(elapsed.nanoseconds()) / total << " ns\n";
   }
   text << "\n";
   debug_stream() << text.str() << std::flush;

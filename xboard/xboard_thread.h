@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "search/calc_manager.h"
-#include "search/report.h"
+#include "search/reports.h"
 #include "support/thread.h"
 #include "xboard/xboard_state.h"
 
