@@ -74,7 +74,6 @@ private:
   engine_process engine_;
 };
 
-std::string move_of(std::string const& move_line) { return move_line.substr(5); }
 
 TEST(XboardProtocol, HandshakeGivesTheFeatureLines) {
   xboard_engine engine(false);
@@ -129,7 +128,7 @@ TEST(XboardProtocol, EveryErrorReply) {
       {"white", "Error (command not legal now): white"},
   };
   // "white" is refused only where black would be left in check: set that position up first.
-  engine.send("setboard 4k3/8/8/8/8/8/4q3/4K3 b - - 0 1");
+  engine.send("setboard 4k3/4R3/8/8/8/8/8/4K3 b - - 0 1");
   EXPECT_EQ(engine.ask("white"), "Error (command not legal now): white");
   engine.send("new");
   engine.send("force");
