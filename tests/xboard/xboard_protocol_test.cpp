@@ -274,7 +274,7 @@ TEST(XboardProtocol, EditModeBuildsAndChecksPositions) {
   EXPECT_EQ(engine.process().wait_exit(10s), 0);
 }
 
-TEST(XboardProtocol, PlaysMovesWithThinkingLines) {
+TEST(XboardThreadTest, PlaysMovesWithThinkingLines) {
   xboard_engine engine(false);
   engine.send("new");
   engine.send("sd 3");
@@ -375,7 +375,7 @@ TEST(XboardProtocol, GameResults) {
   }
 }
 
-TEST(XboardProtocol, ExcludeAndInclude) {
+TEST(XboardThreadTest, ExcludeAndInclude) {
   xboard_engine engine;
   engine.send("sd 2");
   engine.send("exclude all");
@@ -402,7 +402,7 @@ TEST(XboardProtocol, ExcludeAndInclude) {
   EXPECT_NE(played, "move b1c3");
 }
 
-TEST(XboardProtocol, AnalyzeUntilExit) {
+TEST(XboardThreadTest, AnalyzeUntilExit) {
   xboard_engine engine;
   engine.send("analyze");
   EXPECT_TRUE(xboard_engine::is_thinking_line(engine.line(move_wait)));
@@ -418,7 +418,7 @@ TEST(XboardProtocol, AnalyzeUntilExit) {
   EXPECT_EQ(engine.ask("?"), "Error (command not legal now): ?");
 }
 
-TEST(XboardProtocol, MoveNowPlaysTheSearchedMove) {
+TEST(XboardThreadTest, MoveNowPlaysTheSearchedMove) {
   xboard_engine engine;
   engine.send("go");  // no clock and no depth limit: the engine thinks until told to move
   std::string const first = engine.line(move_wait);
@@ -431,7 +431,7 @@ TEST(XboardProtocol, MoveNowPlaysTheSearchedMove) {
   EXPECT_NE(engine.reply("fen").find(" b "), std::string::npos);
 }
 
-TEST(XboardProtocol, PondersOnTheOpponentsTime) {
+TEST(XboardThreadTest, PondersOnTheOpponentsTime) {
   xboard_engine engine(false);
   engine.send("new");
   engine.send("hard");
@@ -448,6 +448,29 @@ TEST(XboardProtocol, PondersOnTheOpponentsTime) {
   // Without pondering nothing follows the move.
   std::this_thread::sleep_for(200ms);
   EXPECT_NE(engine.ask("fen").find(" b "), std::string::npos);
+}
+
+TEST(XboardThreadTest, CommandsRaceWithSearchesThatEndByThemselves) {
+  // Depth-1 searches end at once, often while the next command is being handled; with pondering
+  // on, a search that slipped past the stop would ponder forever and the join would hang.
+  xboard_engine engine;
+  engine.send("hard");
+  engine.send("sd 1");
+  int const rounds = QM_REDUCED_TESTS ? 10 : 40;
+  for (int i = 0; i < rounds; ++i) {
+    engine.send("new");
+    engine.send("go");
+    engine.send("hash");
+    engine.send("force");
+  }
+  engine.send("new");
+  engine.send("fen");
+  std::vector<std::string> lines;
+  EXPECT_EQ(engine.wait_for(start_fen, &lines), start_fen);
+  int hashes = 0;
+  for (auto const& text : lines)
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos) ++hashes;
+  EXPECT_EQ(hashes, rounds);
 }
 
 TEST(XboardProtocol, ChessAndMultiPvOptions) {
