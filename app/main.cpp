@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/log_streams.h"
+#include "app/self_play.h"
 #include "chess/attacks.h"
 #include "chess/piece_values.h"
 #include "chess/zobrist.h"
@@ -16,6 +17,7 @@
 #include "support/system.h"
 #include "support/version.h"
 #include "uci/quillmore_uci.h"
+#include "xboard/xboard_loop.h"
 
 namespace {
 
@@ -92,16 +94,16 @@ int main(int argc, char* argv[]) {
   int status = 0;
   switch (mode_of(command)) {
     case mode::self_play:
-      status = not_built("Self-play (\"auto\")");
+      auto_play(ctx);
       break;
     case mode::self_test:
       status = not_built("The self-test (\"test\")");
       break;
     case mode::xboard:
-      status = not_built("The xboard protocol");
+      xboard_loop(ctx, command_from_input ? command : "");
       break;
     case mode::console:
-      status = not_built("Console mode (the xboard loop)");
+      xboard_loop(ctx, command);
       break;
     case mode::uci:
       quillmore::uci::run_uci(ctx, command_from_input);

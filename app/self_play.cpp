@@ -75,7 +75,9 @@ void auto_play(context& ctx) {
       std::snprintf(number, sizeof number, "%3u.", move_number);
       line += number;
     }
-    line += " " + move_to_long_algebraic(pos, m) + "\n";
+    line += ' ';
+    line += move_to_long_algebraic(pos, m);
+    line += '\n';
     if (pos.side_to_move == black) {
       move_number += 1;
       line += "\n";

@@ -226,13 +226,15 @@ private:
   void list_moves(std::string const& args) {
     std::string text = "Possible moves:\n";
     for (move m : legal_moves(game_.pos)) {
+      text += ' ';
       if (args == "long") {
-        text += " " + xboard_move_text(ctx_, game_.pos, m) + "\n";
+        text += xboard_move_text(ctx_, game_.pos, m);
       } else if (args == "full") {
-        text += " " + move_to_long_algebraic(game_.pos, m) + "\n";
+        text += move_to_long_algebraic(game_.pos, m);
       } else {
-        text += " " + move_to_san(game_.pos, m) + "\n";
+        text += move_to_san(game_.pos, m);
       }
+      text += '\n';
     }
     write_output(text);
   }
