@@ -36,7 +36,8 @@ void count_moves(perft_buffer& buffer, unsigned depth, position const& p, uint64
 }
 
 void fail_count(uint64_t expected) {
-  std::cerr << "FAIL! Expected " << expected << " moves." << std::endl;
+  // One piece, so that the dots of other perft threads cannot split the line.
+  std::cerr << ("FAIL! Expected " + std::to_string(expected) + " moves.\n") << std::flush;
   std::abort();
 }
 
