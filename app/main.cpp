@@ -13,6 +13,7 @@
 #include "chess/zobrist.h"
 #include "eval/eval_params.h"
 #include "search/context.h"
+#include "selftest/self_test.h"
 #include "support/logger.h"
 #include "support/system.h"
 #include "support/version.h"
@@ -97,7 +98,7 @@ int main(int argc, char* argv[]) {
       auto_play(ctx);
       break;
     case mode::self_test:
-      status = not_built("The self-test (\"test\")");
+      run_self_tests();
       break;
     case mode::xboard:
       xboard_loop(ctx, command_from_input ? command : "");
