@@ -32,11 +32,6 @@ mode mode_of(std::string const& command) {
   return mode::console;
 }
 
-int not_built(char const* what) {
-  std::cerr << what << " is not part of this build" << std::endl;
-  return 1;
-}
-
 void apply_options(command_line const& options, context& ctx) {
   if (options.moves) ctx.moves = *options.moves;
   if (options.threads) ctx.thread_count = *options.threads < get_cpu_count() ? *options.threads : get_cpu_count();
