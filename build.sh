@@ -2,7 +2,8 @@
 # Set-up, build and test driver.
 #   ./build.sh run    build the engine (installing missing Debian packages when root) and start it
 #   ./build.sh build  build the generic and popcnt deliverables and the benchmarks into build/
-#   ./build.sh test   build all three deliverables and run every test
+#   ./build.sh test   build all three deliverables and run every test (x86 builds, the ARM build
+#                     under qemu, address + UB sanitizer, thread sanitizer for the thread tests)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -81,6 +82,10 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_in build-asan
     echo "== thread tests: thread sanitizer"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest_in build-tsan -R 'Thread'
+    if [ -f scripts/gui-test.sh ]; then
+      echo "== games under a real GUI (xboard under Xvfb, UCI through polyglot)"
+      bash scripts/gui-test.sh build/quillmore
+    fi
     if [ -f scripts/self-test.sh ]; then
       echo "== self-test of each deliverable"
       bash scripts/self-test.sh
@@ -88,7 +93,7 @@ case "${1:-}" in
     echo "All tests passed"
     ;;
   *)
-    sed -n '2,5p' "$0" | sed 's/^# //'
+    sed -n '2,6p' "$0" | sed 's/^# //'
     exit 2
     ;;
 esac
