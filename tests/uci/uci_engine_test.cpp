@@ -218,6 +218,11 @@ TEST_F(UciEngine, InfiniteSearchWaitsForStop) {
   engine.process.send("stop");
   ASSERT_TRUE(engine.ready());
   EXPECT_FALSE(any_starts_with(engine.infos, "bestmove"));
+  EXPECT_TRUE(any_starts_with(engine.errors(), "Elapsed: "));
+
+  // The end of the input stops a running search and ends the program.
+  engine_run run = run_engine({"--memory", "8", "--threads", "2", "uci"}, "uci\nposition startpos\ngo infinite\n");
+  EXPECT_EQ(run.status, 0);
 }
 
 TEST_F(UciEngine, Pondering) {
@@ -245,19 +250,21 @@ TEST_F(UciEngine, Pondering) {
 }
 
 TEST_F(UciEngine, KeptResultUsesThePositionItWasSearchedIn) {
+  // Chess960: the king on f1 castles with the rook on g1, written f1g1 in this position; in the
+  // start position the same castling move would read f1h1.
   uci_engine engine;
-  std::string fen = "4k3/8/8/8/8/8/4P3/4K2R w K - 0 1";
+  std::string fen = "1k6/pppppppp/8/8/8/8/PPPPPPPP/5KR1 w G - 0 1";
+  engine.process.send("setoption name UCI_Chess960 value true");
   engine.process.send("position fen " + fen);
-  engine.process.send("go infinite");
+  engine.process.send("go infinite searchmoves f1g1");
   ASSERT_TRUE(engine.ready());
   // A new position stops the search; the kept result still belongs to the old one.
   engine.process.send("position startpos moves g1f3 g8f6");
   auto answer = engine.best({"stop"});
   ASSERT_GE(answer.size(), 2u);
-  position searched = position_after(fen, {});
-  EXPECT_TRUE(is_legal_answer(searched, answer[1])) << answer[1];
+  EXPECT_EQ(answer[1], "f1g1");
   if (answer.size() == 4) {
-    EXPECT_TRUE(is_legal_answer(position_after(fen, {answer[1]}), answer[3])) << answer[3];
+    EXPECT_TRUE(is_legal_answer(position_after(fen, {"f1g1"}, true), answer[3], true)) << answer[3];
   }
 }
 
