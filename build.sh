@@ -27,7 +27,7 @@ need_packages() {
 }
 
 base_packages=(g++ cmake make libgtest-dev googletest libbenchmark-dev)
-test_packages=(g++-arm-linux-gnueabihf qemu-user xvfb xboard polyglot fairymax stockfish)
+test_packages=(g++-arm-linux-gnueabihf qemu-user xvfb xauth xboard polyglot fairymax stockfish)
 
 configure() {  # configure DIR [cmake args...]
   local dir=$1; shift
