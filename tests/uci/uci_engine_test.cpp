@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "harness/engine_process.h"
 #include "support/system.h"
@@ -72,9 +73,22 @@ public:
     return process.error_lines();
   }
 
+  // The next standard error line starting with prefix after the ones already seen; "" on time-out.
+  std::string next_error(std::string const& prefix, std::chrono::milliseconds timeout = slow) {
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    do {
+      auto lines = process.error_lines();
+      for (; seen_errors < lines.size(); ++seen_errors)
+        if (lines[seen_errors].rfind(prefix, 0) == 0) return lines[seen_errors++];
+      std::this_thread::sleep_for(5ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return "";
+  }
+
   engine_process process;
   std::optional<std::string> banner_and_reply;
   std::vector<std::string> infos;
+  size_t seen_errors = 0;
 
 private:
   static std::vector<std::string> with_uci(std::vector<std::string> args) {
@@ -201,6 +215,41 @@ TEST_F(UciEngine, TimedSearchesAnswerInTime) {
   answer = engine.best({"position startpos moves d2d4 d7d5", "go wtime -5 btime 10"});
   ASSERT_GE(answer.size(), 2u);
   EXPECT_TRUE(is_legal_answer(position_after("", {"d2d4", "d7d5"}), answer[1]));
+}
+
+TEST_F(UciEngine, TimeForTheMove) {
+  // The search states the limits it was given; each case starts a new game (no bonus, 50 ms
+  // overhead) and stops the search as soon as the limits are known.
+  struct { char const* position; char const* go; char const* limits; } cases[] = {
+    {"position startpos", "go wtime 60000 btime 60000", "Time limit is 1450 ms with deadline of 59950 ms"},
+    {"position startpos moves e2e4", "go wtime 1000 btime 30000", "Time limit is 700 ms with deadline of 29950 ms"},
+    {"position startpos", "go wtime 10000 btime 10000 movestogo 5", "Time limit is 1950 ms with deadline of 9950 ms"},
+    {"position startpos", "go wtime 10000 winc 500", "Time limit is 700 ms with deadline of 9950 ms"},
+    {"position startpos", "go wtime 1000 winc 1000", "Time limit is 10 ms with deadline of 950 ms"},
+    {"position startpos", "go wtime -100 btime 5000", "Time limit is 10 ms with deadline of 0 ms"},
+    {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 0 ms"},
+    {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 0 ms"},
+  };
+  uci_engine engine;
+  for (auto const& c : cases) {
+    engine.process.send("ucinewgame");
+    engine.process.send(c.position);
+    engine.process.send(c.go);
+    EXPECT_EQ(engine.next_error("Time limit is"), c.limits) << c.go;
+    ASSERT_GE(engine.best({"stop"}).size(), 2u) << c.go;
+  }
+  // An early answer leaves half the time it saved as a bonus for the next move.
+  engine.process.send("ucinewgame");
+  engine.process.send("position startpos");
+  engine.process.send("go wtime 60000 btime 60000");
+  engine.next_error("Time limit is");
+  engine.best({"stop"});
+  engine.process.send("go wtime 60000 btime 60000");
+  std::string limits = engine.next_error("Time limit is");
+  engine.best({"stop"});
+  auto w = words(limits);
+  ASSERT_GE(w.size(), 4u);
+  EXPECT_GT(std::stoi(w[3]), 1450 + 300) << limits;
 }
 
 TEST_F(UciEngine, InfiniteSearchWaitsForStop) {
