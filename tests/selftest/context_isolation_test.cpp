@@ -36,5 +36,18 @@ TEST_F(ContextIsolationThreadTest, SearchesOneAfterAnotherAgree) {
   EXPECT_EQ(first.ctx.thread_count, 1);
 }
 
+#if !QM_REDUCED_TESTS
+TEST(ContextIsolationDeathTest, ThreadThatCannotStartFailsTheSection) {
+  fresh_process_death_tests fresh;
+  init_self_test_tables();
+  EXPECT_DEATH(
+      {
+        limit_address_space();
+        context_isolation_test(1);
+      },
+      "Could not start a context isolation thread");
+}
+#endif
+
 }  // namespace
 

@@ -60,4 +60,20 @@ TEST(PerftSelfTestDeathTest, WrongCountStopsWithThePerftMessage) {
   EXPECT_DEATH(perft_test(ctx, bad_fen), "Could not parse fen: White king count is not exactly one");
 }
 
+#if !QM_REDUCED_TESTS
+TEST(PerftSelfTestDeathTest, WorkerThatCannotStartFailsTheSection) {
+  fresh_process_death_tests fresh;
+  init_self_test_tables();
+  context ctx;
+  ctx.thread_count = 1;
+  std::vector<perft_test_case> const cases = quick_cases(1000);
+  EXPECT_DEATH(
+      {
+        limit_address_space();
+        perft_test(ctx, cases);
+      },
+      "Could not start a perft thread");
+}
+#endif
+
 }  // namespace
