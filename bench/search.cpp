@@ -1,7 +1,9 @@
 // Timed fixed-depth searches of middle-game positions with 1, 2, 4 and 8 threads:
 //   search [DEPTH [THREADS...]]
-// Prints, per thread count, the summed time to the depth, the nodes and the nodes per second.
+// Prints, per thread count, the summed time to the depth, the processor time the process used
+// meanwhile (it shows how much of the machine the threads got), the nodes and the nodes per second.
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <iomanip>
 #include <iostream>
@@ -28,6 +30,7 @@ char const* const middle_games[] = {
 
 struct totals {
   double seconds = 0;
+  double cpu_seconds = 0;
   uint64_t nodes = 0;
 };
 
@@ -47,8 +50,10 @@ totals run(int depth, int threads) {
     calc_manager manager(ctx);
     seen_positions history(root.hash);
     auto begin = std::chrono::steady_clock::now();
+    std::clock_t cpu_begin = std::clock();
     manager.calc(root, depth, timestamp::now(), duration::infinity(), duration::infinity(), 0, history, null_callback,
                  std::set<move>());
+    t.cpu_seconds += double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;
     t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     t.nodes += manager.run_full_nodes() + manager.run_q_nodes();
   }
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
     totals t = run(depth, threads);
     if (base == 0) base = t.seconds;
     std::cout << std::setw(2) << threads << " threads: " << std::fixed << std::setprecision(3) << std::setw(8)
-              << t.seconds << " s  " << std::setw(12) << t.nodes << " nodes  " << std::setw(10)
+              << t.seconds << " s  cpu " << std::setw(8) << t.cpu_seconds << " s  " << std::setw(12) << t.nodes << " nodes  " << std::setw(10)
               << uint64_t(t.nodes / t.seconds) << " nps  speed-up " << std::setprecision(2) << base / t.seconds
               << std::endl;
   }

@@ -126,12 +126,13 @@ void master_worker_thread::process(scoped_lock& lock) {
   }
   search_state& st = states[0];
   st.abort.store(0, std::memory_order_relaxed);
+  // The line count may change while the iteration runs; it is read under the mutex.
+  size_t const k = std::min<size_t>(multipv, root_moves.size());
   lock.unlock();
 
   transposition_table& tt = *st.tt;
   int const depth = ply_depth * iteration + 41;
   int16_t best = aborted_score;
-  size_t const k = std::min<size_t>(multipv, root_moves.size());
   for (size_t i = 0; i < root_moves.size() && !aborted(); ++i) {
     move const m = root_moves[i].move_info.move;
     position child = root_position;

@@ -54,6 +54,7 @@ TEST_P(SearchThreadTest, AbortAtAnyMomentNeverHangs) {
     calc_result r{};
     std::thread runner([&] { r = search_to_depth(manager, root, -1, callback); });
     std::this_thread::sleep_for(std::chrono::milliseconds(round % 4 == 0 ? 0 : 3 * round));
+    manager.set_multipv(uint32_t(round % 3 + 1));  // options may change while a search runs
     manager.abort();
     runner.join();
     manager.clear_abort();
