@@ -10,11 +10,6 @@
 #include "chess/zobrist.h"
 #include "support/logger.h"
 
-namespace {
-// A search writes up to 60 entries beyond the root index of the 210-entry history.
-constexpr int32_t max_history_index = 149;
-}  // namespace
-
 xboard_state::xboard_state(::context& ctx) : context(ctx), history(0) {
   book.open(ctx.self_dir);
   new_game();
@@ -64,8 +59,8 @@ void xboard_state::play_move(move m) {
   bool const irreversible = is_capture(pos, m) != 0 || (pos.board[from] & 7) == pawn;
   apply_move(pos, m);
   ply += 1;
-  // Past the bound a search could write beyond the history, so the history starts afresh there.
-  if (irreversible || history.root_position >= max_history_index) {
+  // The history drops its oldest hashes itself before a search could write beyond it.
+  if (irreversible) {
     history.reset(pos.hash);
   } else {
     history.push(pos.hash);

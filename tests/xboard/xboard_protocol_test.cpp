@@ -357,6 +357,23 @@ TEST(XboardProtocol, WhiteAndBlackKeepThePositionConsistent) {
   EXPECT_EQ(engine.ask("fen"), "4k3/4R3/8/8/8/8/8/4K3 b - -");
 }
 
+TEST(XboardProtocol, LongRunsWithoutCaptureOrPawnMoveAreDraws) {
+  xboard_engine engine;
+  engine.send("setboard 6nk/8/8/8/8/8/8/KN6 w - - 0 1");
+  std::string const cycle[] = {"b1c3", "g8f6", "c3b1", "f6g8"};
+  int const half_moves = 168;  // beyond the 150 hashes a search may start from
+  for (int i = 0; i < half_moves; ++i) engine.send(cycle[i % 4]);
+  engine.send("fen");
+  std::vector<std::string> lines;
+  EXPECT_EQ(engine.wait_for("6nk/", &lines), "6nk/8/8/8/8/8/8/KN6 w - -");
+  // The 110th half-move and every later one announce the draw; the game goes on.
+  EXPECT_EQ(lines.size(), static_cast<size_t>(half_moves - 109));
+  for (auto const& text : lines) EXPECT_EQ(text, "1/2-1/2 (Draw)");
+  engine.send("sd 2");
+  engine.send("go");
+  EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
+}
+
 TEST(XboardProtocol, GameResults) {
   struct result_case {
     std::string fen;
