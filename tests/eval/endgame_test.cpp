@@ -44,6 +44,7 @@ TEST_F(Endgame, Rules) {
       {"8/3k4/8/8/5K2/8/8/8 w - - 0 1", true, 0},
       {"8/8/2k5/4n1K1/8/8/8/8 w - - 0 1", true, 0},
       {"8/6B1/8/8/8/7K/2k5/8 b - - 0 1", true, 0},
+      {"8/8/1k6/8/2B5/8/3b4/5K2 w - - 0 1", true, 0},
       // King and pawn against king, outside the square of the pawn.
       {"8/8/3P4/8/8/8/8/K6k b - - 0 1", true, 30505},
       {"8/8/8/8/8/3P4/8/K6k w - - 0 1", true, 30502},
@@ -71,8 +72,7 @@ TEST_F(Endgame, Rules) {
       {"k7/3p4/3P4/8/8/8/8/7K w - - 0 1", false, 0},
       // Bishop and pawn against pawn: the blocked fortress.
       {"1k6/p7/P7/8/8/8/8/2B1K3 w - - 0 1", true, 0},
-      // Bishops of opposite colours with one pawn: a fifth of the pawn balance.
-      {"8/8/1k6/8/2B5/8/3b4/5K2 w - - 0 1", true, 0},
+      // Bishop and pawn against a bishop of the same colour: left to the evaluation.
       {"4k3/8/8/8/3b4/8/P7/2B1K3 w - - 0 1", false, 0},
       // Material the recognisers do not know.
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false, 0},
@@ -105,6 +105,8 @@ TEST_F(Endgame, ReducedValues) {
       {"8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1", 0, 5},             // KP v KN
       {"8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1", 100, 1},          // KQ v KBB
       {"8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1", -100, 1},         // KQ v KNQ
+      {"8/8/1k6/8/2B5/8/3b3P/5K2 w - - 0 1", 0, 5},           // KBP v KB, opposite colours
+      {"8/p7/1k6/8/2B5/8/3b4/5K2 b - - 0 1", 0, 5},           // KB v KBP, opposite colours
   };
   for (const auto& c : cases) {
     position p = fen_position(c.fen);
