@@ -423,6 +423,7 @@ TEST(XboardThreadTest, AnalyzeUntilExit) {
   xboard_engine engine;
   engine.send("analyze");
   EXPECT_TRUE(xboard_engine::is_thinking_line(engine.line(move_wait)));
+  EXPECT_EQ(engine.reply("?"), "Error (command not legal now): ?");
   engine.send("usermove e2e4");
   EXPECT_TRUE(xboard_engine::is_thinking_line(engine.line(move_wait)));
   std::this_thread::sleep_for(200ms);
@@ -457,6 +458,8 @@ TEST(XboardThreadTest, PondersOnTheOpponentsTime) {
   EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
   // Pondering goes on past the depth limit, with thinking lines of its own.
   EXPECT_TRUE(xboard_engine::is_thinking_line(engine.line(move_wait)));
+  // "?" never plays a move of the ponder search: it is the opponent's turn.
+  EXPECT_EQ(engine.reply("?"), "Error (command not legal now): ?");
   engine.send("usermove e7e5");
   EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
   engine.send("easy");
