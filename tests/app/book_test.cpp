@@ -63,7 +63,9 @@ TEST_F(BookFile, BinarySearchEnds) {
   std::vector<position> positions = {position(), position_after("", {"e2e4"}), position_after("", {"d2d4"})};
   std::sort(positions.begin(), positions.end(),
             [](position const& a, position const& b) { return get_zobrist_hash(a) < get_zobrist_hash(b); });
-  uint64_t lo = get_zobrist_hash(positions[0]), mid = get_zobrist_hash(positions[1]), hi = get_zobrist_hash(positions[2]);
+  uint64_t lo = get_zobrist_hash(positions[0]);
+  uint64_t mid = get_zobrist_hash(positions[1]);
+  uint64_t hi = get_zobrist_hash(positions[2]);
   ASSERT_TRUE(mid - lo > 1000 && hi - mid > 1000);
 
   // 100 entries of 17 bytes after a 16-byte header, lo first and hi last.

@@ -169,6 +169,11 @@ TEST_F(UciProtocol, GoParameters) {
   EXPECT_EQ(engine.searchmoves, "");
   EXPECT_EQ(engine.times.btime, duration::milliseconds(700));
 
+  // Absurd clocks are held at a bound the time arithmetic can take.
+  run("go wtime 99999999999999999 btime -99999999999999999\n");
+  EXPECT_EQ(engine.times.wtime, duration::milliseconds(int64_t(1) << 40));
+  EXPECT_EQ(engine.times.btime, duration::milliseconds(-(int64_t(1) << 40)));
+
   // An unreadable number counts as 0 and ends the parameters.
   run("go wtime abc btime 700\n");
   EXPECT_EQ(engine.times.wtime, duration());

@@ -130,7 +130,8 @@ TEST_F(UciEngine, ReplyToUciFromCommandLineAndInput) {
   EXPECT_EQ(direct.status, 0);
   // The defaults: a third of the physical memory and every processor.
   EXPECT_EQ(joined(direct.out), expected_uci_reply(uint64_t(int32_t(get_system_memory()) / 3), get_cpu_count()));
-  EXPECT_EQ(direct.err, (std::vector<std::string>{version_string(), "", "unknown command when not connected: isready"}));
+  EXPECT_EQ(direct.err,
+            (std::vector<std::string>{version_string(), "", "unknown command when not connected: isready"}));
 
   // Read from the input after empty lines; the engine answers at once, then handles later lines.
   engine_run typed = run_engine({"--memory", "64", "--threads", "1"}, "\n\nuci\nisready\nquit\n");
@@ -229,6 +230,8 @@ TEST_F(UciEngine, TimeForTheMove) {
     {"position startpos", "go wtime -100 btime 5000", "Time limit is 10 ms with deadline of 0 ms"},
     {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 0 ms"},
     {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 0 ms"},
+    {"position startpos", "go wtime 99999999999999999",
+     "Time limit is 27487790644 ms with deadline of 1099511627726 ms"},
   };
   uci_engine engine;
   for (auto const& c : cases) {
