@@ -287,6 +287,9 @@ TEST(XboardThreadTest, PlaysMovesWithThinkingLines) {
   // The variation is written in eight-character moves, each followed by a blank.
   EXPECT_EQ((thinking.back().size() - 29) % 9, 0u) << thinking.back();
 
+  // The table knows the expected reply.
+  EXPECT_EQ(engine.reply("hint").rfind("Hint: ", 0), 0u);
+
   // The engine plays white now: answer as black, it moves again.
   engine.send("usermove e7e5");
   EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
