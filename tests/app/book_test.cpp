@@ -58,6 +58,16 @@ TEST_F(BookFile, HeaderChecks) {
   EXPECT_FALSE(book.is_open());
 }
 
+TEST_F(BookFile, EmptyDirectoryMeansTheCurrentOne) {
+  // A program started without a path has no directory of its own and reads the book from here.
+  write_file(dir + "quillmore.book", book_bytes({{1, {{1, 1}}}}, 1));
+  auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  bool opened = book.open("");
+  std::filesystem::current_path(previous);
+  EXPECT_TRUE(opened);
+}
+
 TEST_F(BookFile, BinarySearchEnds) {
   // Three real positions ordered by hash: lo, mid, hi.
   std::vector<position> positions = {position(), position_after("", {"e2e4"}), position_after("", {"d2d4"})};
