@@ -80,8 +80,7 @@ TEST(Startup, LogFileReceivesEveryLine) {
   std::ifstream in(log);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines[0], "old content");
+  EXPECT_EQ(lines.empty() ? "" : lines[0], "old content");
   for (char const* expected : {"uci", "id author Ardwyn", "uciok", "isready", "readyok", "bogus",
                                "unknown command when connected: bogus", "quit"})
     EXPECT_TRUE(contains(lines, expected)) << expected;

@@ -406,13 +406,20 @@ TEST_F(UciEngine, RecaptureShortcutFollowsTheBestLine) {
 TEST_F(UciEngine, BookNextToTheProgram) {
   // A copy of the program in its own directory with a book holding one move for the start position.
   std::string dir = make_temp_dir();
+  std::string elsewhere = make_temp_dir();
+  struct removal {
+    std::string a, b;
+    ~removal() {
+      std::filesystem::remove_all(a);
+      std::filesystem::remove_all(b);
+    }
+  } cleanup{dir, elsewhere};
   std::filesystem::copy_file(engine_process::binary_path(), dir + "quillmore");
   std::filesystem::permissions(dir + "quillmore", std::filesystem::perms::owner_all);
   position start;
   std::vector<::move> sorted = sorted_legal_moves(start);
   write_file(dir + "quillmore.book", book_bytes({{get_zobrist_hash(start), {{20, 50}}}}, 2));
   std::string book_move = move_to_coordinates(false, start, sorted[19]);
-  std::string elsewhere = make_temp_dir();
   {
     uci_engine engine({"--memory", "8", "--threads", "1"}, elsewhere, dir + "quillmore");
     ASSERT_TRUE(engine.banner_and_reply);
@@ -438,6 +445,4 @@ TEST_F(UciEngine, BookNextToTheProgram) {
     ASSERT_TRUE(process.wait_for("bestmove", slow, &infos));
     EXPECT_FALSE(infos.empty());
   }
-  std::filesystem::remove_all(dir);
-  std::filesystem::remove_all(elsewhere);
 }
