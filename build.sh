@@ -49,6 +49,9 @@ build_all() {  # build_all DIR...
   make -j "$jobs" --no-print-directory -f - <<<".PHONY: all $*"$'\n'"$rules"
 }
 
+# Announces a phase with the time spent so far.
+phase() { printf '== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
+
 ctest_in() {  # ctest_in DIR [ctest args...]
   local dir=$1; shift
   (cd "$dir" && ctest --output-on-failure -j "$jobs" "$@")
@@ -66,31 +69,31 @@ case "${1:-}" in
     ;;
   test)
     need_packages "${base_packages[@]}" "${test_packages[@]}"
-    echo "== configure: x86-64 (generic, popcnt, benchmarks), 32-bit ARM, address + UB sanitizer, thread sanitizer"
+    phase "configure: x86-64 (generic, popcnt, benchmarks), 32-bit ARM, address + UB sanitizer, thread sanitizer"
     configure build
     configure build-arm32 -DCMAKE_TOOLCHAIN_FILE=cmake/arm32-toolchain.cmake
     configure build-asan -DQM_SANITIZE=address
     configure build-tsan -DQM_SANITIZE=thread
-    echo "== build all four (one make job pool of $jobs)"
+    phase "build all four (one make job pool of $jobs)"
     build_all build build-arm32 build-asan build-tsan
 
-    echo "== tests: generic and popcnt"
+    phase "tests: generic and popcnt"
     ctest_in build
-    echo "== tests: 32-bit ARM under qemu"
+    phase "tests: 32-bit ARM under qemu"
     ctest_in build-arm32
-    echo "== tests: address + undefined behaviour sanitizer"
+    phase "tests: address + undefined behaviour sanitizer"
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_in build-asan
-    echo "== thread tests: thread sanitizer"
+    phase "thread tests: thread sanitizer"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest_in build-tsan -R 'Thread'
     if [ -f scripts/gui-test.sh ]; then
-      echo "== games under a real GUI (xboard under Xvfb, UCI through polyglot)"
+      phase "games under a real GUI (xboard under Xvfb, UCI through polyglot)"
       bash scripts/gui-test.sh build/quillmore
     fi
     if [ -f scripts/self-test.sh ]; then
-      echo "== self-test of each deliverable"
+      phase "self-test of each deliverable"
       bash scripts/self-test.sh
     fi
-    echo "All tests passed"
+    phase "All tests passed"
     ;;
   *)
     sed -n '2,6p' "$0" | sed 's/^# //'
