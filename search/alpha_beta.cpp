@@ -60,7 +60,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
     return quiescence_search(state, ply, quiescence_budget, pos, checks, alpha, beta, no_eval);
   if (node_aborted(state)) return aborted_score;
   pool_state& pool = *state.worker->pool;
-  pool.ply_nodes[ply].fetch_add(1, std::memory_order_relaxed);
+  pool.ply_nodes[ply].add();
 
   bool in_check = checks[64] != 0;
   if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
@@ -181,6 +181,7 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
   piece_type const captured = is_capture(pos, m);
   position child = pos;
   apply_move(child, m);
+  state.tt->prefetch(child.hash);
 
   if (state.seen.is_repetition(child.hash, ply)) return 0;
   state.seen.set(child.hash, ply);

@@ -86,13 +86,13 @@ void pool_state::wait_for_master_idle(scoped_lock& lock) {
 
 uint64_t pool_state::full_nodes() const {
   uint64_t sum = 0;
-  for (auto const& n : ply_nodes) sum += n.load(std::memory_order_relaxed);
+  for (auto const& n : ply_nodes) sum += n.load();
   return sum;
 }
 
 void pool_state::accumulate_node_stats(duration const& elapsed) {
   run_full_nodes += full_nodes();
-  run_q_nodes += q_nodes.load(std::memory_order_relaxed);
+  run_q_nodes += q_nodes.load();
   run_elapsed += elapsed;
 }
 
@@ -101,7 +101,7 @@ master_worker_thread& pool_state::master() const { return *static_cast<master_wo
 calc_manager::state::state(context& ctx) : ctx(ctx) {
   pool.ctx = &ctx;
   pool.mutex = &pool_mutex;
-  for (auto& n : pool.ply_nodes) n.store(0, std::memory_order_relaxed);
+  for (auto& n : pool.ply_nodes) n.store(0);
   // Digit grouping of the statistics follows the user's locale when it can be had.
   try {
     stats_text.imbue(std::locale(""));

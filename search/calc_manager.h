@@ -10,6 +10,7 @@
 
 #include "chess/position.h"
 #include "search/reports.h"
+#include "search/sharded_counter.h"
 #include "search/seen_positions.h"
 #include "support/duration.h"
 #include "support/thread.h"
@@ -47,11 +48,11 @@ struct pool_state {
   split_point* current_split_point = nullptr;
   uint64_t idle_mask = 0;
   std::vector<worker_thread*> threads;  // owned; entry 0 is the master
-  std::atomic<uint64_t> q_nodes{0};
+  sharded_counter q_nodes;
   uint64_t run_full_nodes = 0;
   uint64_t run_q_nodes = 0;
   duration run_elapsed;
-  std::atomic<uint64_t> ply_nodes[max_search_plies];
+  sharded_counter ply_nodes[max_search_plies];
 
   // With the mutex held: closes the current split point and sets every abort flag of the pool.
   void abort_all();
@@ -61,7 +62,7 @@ struct pool_state {
   void accumulate_node_stats(duration const& elapsed);
 
   uint64_t full_nodes() const;
-  uint64_t total_nodes() const { return full_nodes() + q_nodes.load(std::memory_order_relaxed); }
+  uint64_t total_nodes() const { return full_nodes() + q_nodes.load(); }
   master_worker_thread& master() const;
 };
 

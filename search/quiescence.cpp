@@ -18,7 +18,7 @@ constexpr int delta_margin = 50;
 int16_t quiescence_search(search_state& state, int ply, int qdepth, position const& pos, check_map const& checks,
                           int16_t alpha, int16_t beta, int16_t eval) {
   if (state.aborted()) return aborted_score;
-  state.worker->pool->q_nodes.fetch_add(1, std::memory_order_relaxed);
+  state.worker->pool->q_nodes.add();
 
   bool const in_check = checks[64] != 0;
   if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
@@ -62,6 +62,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
     piece_type const captured = is_capture(pos, m);
     position child = pos;
     apply_move(child, m);
+    state.tt->prefetch(child.hash);
     check_map child_checks;
     calc_check_map(child_checks, child);
     bool const gives_check = child_checks[64] != 0;

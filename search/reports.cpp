@@ -37,7 +37,7 @@ void write_search_statistics(calc_manager::state& st, duration const& elapsed) {
   uint64_t full = 0, busiest_count = 0;
   int busiest = 0, deepest = 0;
   for (int ply = 0; ply < max_search_plies; ++ply) {
-    uint64_t n = pool.ply_nodes[ply].load(std::memory_order_relaxed);
+    uint64_t n = pool.ply_nodes[ply].load();
     full += n;
     if (n != 0) deepest = ply;
     if (n != 0 && n >= busiest_count) {
@@ -45,7 +45,7 @@ void write_search_statistics(calc_manager::state& st, duration const& elapsed) {
       busiest = ply;
     }
   }
-  uint64_t quiet = pool.q_nodes.load(std::memory_order_relaxed);
+  uint64_t quiet = pool.q_nodes.load();
   uint64_t total = full + quiet;
 
   out << "\nNode stats:\n";

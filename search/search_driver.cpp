@@ -178,7 +178,7 @@ void master_worker_thread::process(scoped_lock& lock) {
       md.depth = iteration;
       md.searched = true;
       int seldepth = 0;
-      while (seldepth < max_full_width_ply && pool->ply_nodes[seldepth + 1].load(std::memory_order_relaxed) != 0)
+      while (seldepth < max_full_width_ply && pool->ply_nodes[seldepth + 1].load() != 0)
         ++seldepth;
       md.seldepth = seldepth;
       collect_pv(tt, root_position, md, iteration);
@@ -348,7 +348,7 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   duration elapsed = timestamp::now() - start;
   write_search_statistics(st, elapsed);
   pool.accumulate_node_stats(elapsed);
-  for (auto& n : pool.ply_nodes) n.store(0, std::memory_order_relaxed);
-  pool.q_nodes.store(0, std::memory_order_relaxed);
+  for (auto& n : pool.ply_nodes) n.store(0);
+  pool.q_nodes.store(0);
   return result;
 }

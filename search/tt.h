@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chess/position.h"
+#include "search/sharded_counter.h"
 
 // Two words. Data: bits 0-7 clock, 8-16 depth, 17-32 move, 33-34 bound, 35-63 the score
 // sign-extended. Check: bits 0-15 the static evaluation, bits 16-63 those of key ^ data.
@@ -63,11 +64,14 @@ public:
   void store(uint64_t key, uint16_t depth, uint8_t ply, int16_t score, int16_t alpha, int16_t beta,
              move const* best_move, uint8_t clock, int16_t eval);
 
-  std::atomic<uint64_t> entries{0};
-  std::atomic<uint64_t> hits{0};
-  std::atomic<uint64_t> best_moves{0};
-  std::atomic<uint64_t> misses{0};
-  std::atomic<uint64_t> index_collisions{0};
+  // Starts loading the bucket of key, so that a probe soon after finds it in the cache.
+  void prefetch(uint64_t key) const { __builtin_prefetch(&buckets[key & (bucket_count - 1)]); }
+
+  sharded_counter entries;
+  sharded_counter hits;
+  sharded_counter best_moves;
+  sharded_counter misses;
+  sharded_counter index_collisions;
   uint64_t bytes = 0;
   uint64_t bucket_count = 0;
   tt_bucket* buckets = nullptr;
@@ -92,14 +96,14 @@ inline int transposition_table::lookup(uint64_t key, uint16_t depth, uint8_t ply
       score = int16_t(s);
       unsigned bound = unsigned(data >> 33) & 3;
       if (bound == tt_exact || (bound == tt_lower && score >= beta) || (bound == tt_upper && score <= alpha)) {
-        hits.fetch_add(1, std::memory_order_relaxed);
+        hits.add();
         return int(bound);
       }
     }
-    (m != 0 ? best_moves : misses).fetch_add(1, std::memory_order_relaxed);
+    (m != 0 ? best_moves : misses).add();
     return 0;
   }
-  misses.fetch_add(1, std::memory_order_relaxed);
+  misses.add();
   return 0;
 }
 
@@ -150,5 +154,5 @@ inline void transposition_table::store(uint64_t key, uint16_t depth, uint8_t ply
   uint64_t old_check = load(victim->check);
   put(victim->data, data);
   put(victim->check, check_word(key, data, eval));
-  (old_check == 0 ? entries : index_collisions).fetch_add(1, std::memory_order_relaxed);
+  (old_check == 0 ? entries : index_collisions).add();
 }
