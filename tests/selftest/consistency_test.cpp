@@ -145,4 +145,10 @@ TEST_F(ConsistencyTest, TestPositionChecksAcceptMirroredPairs) {
   check_test_positions(ctx, lines);
 }
 
+// 209 legal quiet moves: more than a list sized to 200 entries can hold.
+TEST_F(ConsistencyTest, TestPositionChecksTakeTheLongestQuietMoveLists) {
+  std::istringstream lines("R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1\n");
+  check_test_positions(ctx, lines);
+}
+
 }  // namespace

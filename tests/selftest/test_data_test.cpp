@@ -3,7 +3,6 @@
 // positions that the symmetry, quiet-check and lazy-evaluation tests need, which all pass.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <fstream>
 #include <set>
 #include <string>
@@ -72,14 +71,11 @@ TEST_F(TestDataTest, BadFensAreRejectedWithEveryReachableMessage) {
       "Incorrect enpassant square, pawn could not have made double-move.",
       "Incorrect enpassant square, there is no corresponding pawn.",
       "The side not to move is in check.",
+      // The verification's own rejections of positions that would break the engine's tables.
+      "Pawns on the first or last rank are not allowed",
+      "More than 15 pieces of one kind are not allowed",
   };
   for (char const* message : expected) EXPECT_EQ(messages.count(message), 1u) << message;
-  // The rejections of positions that would break the engine's tables: pawns on the first or last
-  // rank, and more than 15 pieces of one kind (their texts belong to the verification).
-  for (char const* fen : {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "p3k3/8/8/8/8/8/8/4K3 b - - 0 1",
-                          "k7/8/8/8/8/N7/NNNNNNNN/NNNNNNNK w - - 0 1"}) {
-    EXPECT_NE(std::find(lines.begin(), lines.end(), fen), lines.end()) << fen;
-  }
 }
 
 TEST_F(TestDataTest, BadFenSectionPasses) {
@@ -99,6 +95,7 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
   std::vector<std::string> const lines = read_lines("testpositions.txt");
   ASSERT_FALSE(lines.empty());
   int in_check = 0, middle_games = 0, endgames = 0, discovered_checks = 0, quiet_promotions = 0, pawn_checks = 0;
+  int checking_promotions = 0;
   for (std::string const& line : lines) {
     position const p = parse_fen_or_abort(ctx, line);
     int const material = p.material[white].mg + p.material[black].mg;
@@ -118,9 +115,10 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
       calc_check_map(after_map, after);
       if (move_kind_of(m) == promotion) ++quiet_promotions;
       if (after_map[64] == 0) continue;
+      if (move_kind_of(m) == promotion) ++checking_promotions;
       bool const by_other_piece = after_map[64] == double_check || (after_map[64] & 63) != move_to(m);
       if (by_other_piece && move_kind_of(m) != castle) ++discovered_checks;
-      if (!by_other_piece && (p.board[move_from(m)] & 7) == pawn) ++pawn_checks;
+      if (!by_other_piece && (p.board[move_from(m)] & 7) == pawn && move_kind_of(m) != promotion) ++pawn_checks;
     }
   }
   EXPECT_GE(in_check, 3);
@@ -129,6 +127,7 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
   EXPECT_GE(discovered_checks, 3);
   EXPECT_GE(quiet_promotions, 4);
   EXPECT_GE(pawn_checks, 1);
+  EXPECT_GE(checking_promotions, 1);
 }
 
 }  // namespace
