@@ -2,10 +2,13 @@
 // stops and restarts the search thread.
 #include "xboard/xboard_loop.h"
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <thread>
 
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
@@ -22,6 +25,22 @@
 #include "xboard/xboard_thread.h"
 
 namespace {
+
+#if defined(QUILLMORE_ARM32)
+// The ARM build is not made to use the population-count instruction, so the processor always
+// offers what this build needs.
+bool cpu_offers_needed_popcount() { return true; }
+
+// A GUI shows the reason to the user before the engine goes away.
+void check_cpu_features() {
+  if (cpu_offers_needed_popcount()) return;
+  write_output(
+      "tellusererror Your CPU does not support the POPCNT instruction, but this version of Quillmore has been "
+      "built to use this instruction. Please use a generic (but slower) version of Quillmore for your CPU.\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::exit(1);
+}
+#endif
 
 // The largest transposition table size in MB that the memory option and a byte count of the
 // platform can hold.
@@ -180,23 +199,25 @@ private:
 
   void reply(std::string const& text) { write_output(text + "\n"); }
 
-  // Changes the side to move for "white" and "black", keeping the position consistent.
+  // Changes the side to move for "white" and "black", keeping the position consistent; a refused
+  // change leaves the game as it was, the engine's colour included.
   void set_side_to_move(color side, std::string const& word) {
-    game_.engine_color = 1 - side;
-    if (game_.pos.side_to_move == side) return;
-    position changed = game_.pos;
-    changed.side_to_move = side;
-    changed.en_passant_square = 0;
-    changed.hash = get_zobrist_hash(changed);
-    std::string error;
-    // The side that would not be on move must not stand in check.
-    if (!changed.verify(error)) {
-      reply("Error (command not legal now): " + word);
-      return;
+    if (game_.pos.side_to_move != side) {
+      position changed = game_.pos;
+      changed.side_to_move = side;
+      changed.en_passant_square = 0;
+      changed.hash = get_zobrist_hash(changed);
+      std::string error;
+      // The side that would not be on move must not stand in check.
+      if (!changed.verify(error)) {
+        reply("Error (command not legal now): " + word);
+        return;
+      }
+      game_.pos = changed;
+      game_.history.set(changed.hash, 0);
+      game_.allowed_moves.clear();
     }
-    game_.pos = changed;
-    game_.history.set(changed.hash, 0);
-    game_.allowed_moves.clear();
+    game_.engine_color = 1 - side;
   }
 
   void restrict_root_moves(std::string const& word, std::string const& args) {
@@ -284,7 +305,13 @@ private:
       if (!(in >> centiseconds)) {
         reply("Error (bad command): Not a valid time command");
       } else {
-        duration const t = duration::milliseconds(static_cast<int64_t>(centiseconds * 10));
+        // A clock past zero arrives as a negative count, read modulo 2^64. Values beyond about 34
+        // years are held there, so that the time arithmetic cannot overflow.
+        constexpr int64_t longest = (int64_t(1) << 40) / 10;
+        int64_t count = static_cast<int64_t>(centiseconds);
+        if (count > longest) count = longest;
+        if (count < -longest) count = -longest;
+        duration const t = duration::milliseconds(count * 10);
         g.sync_clock(t, false);
         g.engine_clock = t;
       }
@@ -458,6 +485,9 @@ private:
 }  // namespace
 
 void xboard_loop(context& ctx, std::string first_line) {
+#if defined(QUILLMORE_ARM32)
+  check_cpu_features();
+#endif
   xboard_session session(ctx);
   std::string line = std::move(first_line);
   for (;;) {

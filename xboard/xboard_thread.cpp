@@ -83,7 +83,8 @@ move xboard_thread::stop(scoped_lock& guard) {
   manager.abort();
   join();
   guard.lock();
-  move const best = best_so_far;
+  // A ponder or analysis line is no move the engine chose for itself.
+  move const best = own_move_search ? best_so_far : 0;
   best_so_far = 0;
   own_move_search = false;
   return best;
@@ -141,14 +142,14 @@ void xboard_thread::run() {
 void xboard_thread::on_new_best_move(unsigned, position const& root, int depth, int, int score, uint64_t nodes,
                                      duration const& elapsed, move const* pv) {
   scoped_lock guard(lock);
-  // Once the loop has asked for the stop, only a first best move of the engine's own search counts.
-  if (stop_requested && (best_so_far != 0 || !own_move_search)) return;
+  // Once the loop has asked for the stop, only a first best move is still taken.
+  if (stop_requested && best_so_far != 0) return;
   std::string const line = thinking_line(game->context, position(root), depth, score, elapsed, nodes, pv);
   if (game->post) {
     write_output(line);
   } else {
     write_debug(line);
   }
-  if (own_move_search && pv != nullptr) best_so_far = pv[0];
+  if (pv != nullptr) best_so_far = pv[0];
   game->recapture.store(position(root), pv);
 }

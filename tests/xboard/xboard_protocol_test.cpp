@@ -323,6 +323,43 @@ TEST(XboardProtocol, ClocksAndFixedTimes) {
   EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
 }
 
+TEST(XboardProtocol, TimeSetsTheClockOfTheNextSearch) {
+  struct time_case {
+    std::string centiseconds;
+    std::string plan;  // the search's note of its time; 60 ms of overheads come off the clock
+  };
+  std::vector<time_case> const cases = {
+      {"12345", "Time limit is 3026 ms with deadline of 123390 ms"},
+      // A fallen flag: the floor of 10 ms.
+      {"-500", "Time limit is 10 ms with deadline of 10 ms"},
+      // Held at about 34 years instead of overflowing.
+      {"99999999999999999", "Time limit is 27487790634 ms with deadline of 1099511627710 ms"},
+  };
+  xboard_engine engine;
+  // The diagnostics gathered so far hold one time note per search started.
+  auto notes = [&] {
+    std::vector<std::string> found;
+    for (auto const& text : engine.errors())
+      if (text.rfind("Time limit is ", 0) == 0) found.push_back(text);
+    return found;
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    engine.send("new");
+    engine.send("force");
+    engine.send("time " + cases[i].centiseconds);
+    engine.send("go");
+    std::vector<std::string> found = notes();
+    auto const deadline = std::chrono::steady_clock::now() + move_wait;
+    while (found.size() <= i && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(10ms);
+      found = notes();
+    }
+    ASSERT_GT(found.size(), i) << cases[i].centiseconds;
+    EXPECT_EQ(found[i], cases[i].plan) << cases[i].centiseconds;
+    engine.send("force");
+  }
+}
+
 TEST(XboardProtocol, UndoRemoveAndSetboard) {
   xboard_engine engine;
   engine.send("usermove e2e4");
@@ -358,6 +395,14 @@ TEST(XboardProtocol, WhiteAndBlackKeepThePositionConsistent) {
   engine.send("setboard 4k3/4R3/8/8/8/8/8/4K3 b - - 0 1");
   EXPECT_EQ(engine.ask("white"), "Error (command not legal now): white");
   EXPECT_EQ(engine.ask("fen"), "4k3/4R3/8/8/8/8/8/4K3 b - -");
+
+  // A refused change leaves the engine's colour too: in play mode it does not start on the
+  // opponent's side.
+  engine.send("new");
+  engine.send("sd 1");
+  engine.send("setboard 4k3/8/8/8/8/8/4r3/4K3 w - - 0 1");
+  EXPECT_EQ(engine.ask("black"), "Error (command not legal now): black");
+  EXPECT_EQ(engine.ask("fen"), "4k3/8/8/8/8/8/4r3/4K3 w - -");
 }
 
 TEST(XboardProtocol, LongRunsWithoutCaptureOrPawnMoveAreDraws) {
