@@ -12,7 +12,10 @@ class context;
 
 namespace quillmore::uci {
 
-class quillmore_uci : public engine_interface {
+// The engine is an engine_interface only to the UCI loop that run_uci sets up around it.
+class quillmore_uci : private engine_interface {
+  friend void run_uci(context& ctx, bool command_from_input);
+
 public:
   quillmore_uci(context& ctx, std::shared_ptr<gui_interface> gui);
   ~quillmore_uci() override;

@@ -42,6 +42,8 @@ public:
   int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
   static std::string binary_path();
+  // The engine's process (the emulator's under emulation), for tests that pause it with a signal.
+  int pid() const { return pid_; }
 
 private:
   bool fill(int fd, std::string& buffer, std::chrono::steady_clock::time_point deadline);

@@ -2,6 +2,8 @@
 // infinite search, MultiPV, searchmoves, Chess960 and the answers without a search.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -253,6 +255,38 @@ TEST_F(UciEngine, TimeForTheMove) {
   auto w = words(limits);
   ASSERT_GE(w.size(), 4u);
   EXPECT_GT(std::stoi(w[3]), 1450 + 300) << limits;
+}
+
+TEST_F(UciEngine, OverrunRaisesTheOverhead) {
+  // The engine is paused in the middle of a 150 ms search, so the move takes far longer than its
+  // limit: the overrun becomes the overhead held back from later moves, and no bonus is left.
+  uci_engine engine;
+  engine.process.send("position startpos");
+  engine.process.send("go movetime 200");
+  ASSERT_TRUE(engine.process.wait_for("info", slow));
+  kill(engine.process.pid(), SIGSTOP);
+  std::this_thread::sleep_for(600ms);
+  kill(engine.process.pid(), SIGCONT);
+  ASSERT_TRUE(engine.process.wait_for("bestmove", slow));
+  auto update = words(engine.next_error("Updating internal overhead from "));
+  ASSERT_EQ(update.size(), 9u);
+  EXPECT_EQ(update[4], "50");
+  int overhead = std::stoi(update[7]);
+  EXPECT_GE(overhead, 400);
+
+  // The learned overhead comes off the clock share (1500 ms at move 1) and off the deadline.
+  engine.process.send("go wtime 60000 btime 60000");
+  auto limits = words(engine.next_error("Time limit is"));
+  engine.best({"stop"});
+  ASSERT_EQ(limits.size(), 10u);
+  EXPECT_NEAR(std::stoi(limits[3]), 1500 - overhead, 1);
+  EXPECT_NEAR(std::stoi(limits[8]), 60000 - overhead, 1);
+
+  // A new game goes back to 50 ms.
+  engine.process.send("ucinewgame");
+  engine.process.send("go movetime 1000");
+  EXPECT_EQ(engine.next_error("Time limit is"), "Time limit is 950 ms with deadline of 0 ms");
+  engine.best({"stop"});
 }
 
 TEST_F(UciEngine, InfiniteSearchWaitsForStop) {
