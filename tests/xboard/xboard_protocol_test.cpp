@@ -323,17 +323,24 @@ TEST(XboardProtocol, ClocksAndFixedTimes) {
   EXPECT_EQ(engine.wait_for("move ").rfind("move ", 0), 0u);
 }
 
-TEST(XboardProtocol, TimeSetsTheClockOfTheNextSearch) {
+TEST(XboardProtocol, ClockCommandsSetTheTimeOfTheNextSearch) {
   struct time_case {
-    std::string centiseconds;
-    std::string plan;  // the search's note of its time; 60 ms of overheads come off the clock
+    std::string command;
+    std::string plan;  // the search's note of its time; 60 ms of overheads come off
   };
+  // "new" keeps the moves per control and the increment of "level": the level cases come last.
   std::vector<time_case> const cases = {
-      {"12345", "Time limit is 3026 ms with deadline of 123390 ms"},
+      {"time 12345", "Time limit is 3026 ms with deadline of 123390 ms"},
       // A fallen flag: the floor of 10 ms.
-      {"-500", "Time limit is 10 ms with deadline of 10 ms"},
+      {"time -500", "Time limit is 10 ms with deadline of 10 ms"},
       // Held at about 34 years instead of overflowing.
-      {"99999999999999999", "Time limit is 27487790634 ms with deadline of 1099511627710 ms"},
+      {"time 99999999999999999", "Time limit is 27487790634 ms with deadline of 1099511627710 ms"},
+      {"st 5", "Time limit is unset with a deadline of 4940 ms"},
+      {"st 0", "Time limit is unset with a deadline of 940 ms"},
+      {"st -3", "Time limit is unset with a deadline of 940 ms"},
+      {"level 40 5 0", "Time limit is 7440 ms with deadline of 299940 ms"},
+      // 150 s over 40 moves plus the increment, which the clock can afford.
+      {"level 0 2:30 12", "Time limit is 15690 ms with deadline of 149940 ms"},
   };
   xboard_engine engine;
   // The diagnostics gathered so far hold one time note per search started.
@@ -346,7 +353,7 @@ TEST(XboardProtocol, TimeSetsTheClockOfTheNextSearch) {
   for (size_t i = 0; i < cases.size(); ++i) {
     engine.send("new");
     engine.send("force");
-    engine.send("time " + cases[i].centiseconds);
+    engine.send(cases[i].command);
     engine.send("go");
     std::vector<std::string> found = notes();
     auto const deadline = std::chrono::steady_clock::now() + move_wait;
@@ -354,8 +361,8 @@ TEST(XboardProtocol, TimeSetsTheClockOfTheNextSearch) {
       std::this_thread::sleep_for(10ms);
       found = notes();
     }
-    ASSERT_GT(found.size(), i) << cases[i].centiseconds;
-    EXPECT_EQ(found[i], cases[i].plan) << cases[i].centiseconds;
+    ASSERT_GT(found.size(), i) << cases[i].command;
+    EXPECT_EQ(found[i], cases[i].plan) << cases[i].command;
     engine.send("force");
   }
 }
