@@ -258,29 +258,29 @@ TEST_F(UciEngine, TimeForTheMove) {
 }
 
 TEST_F(UciEngine, OverrunRaisesTheOverhead) {
-  // The engine is paused in the middle of a 150 ms search, so the move takes far longer than its
-  // limit: the overrun becomes the overhead held back from later moves, and no bonus is left.
+  // The engine is paused early in a 950 ms search, so the move takes far longer than its limit:
+  // the overrun becomes the overhead held back from later moves, and no bonus is left.
   uci_engine engine;
   engine.process.send("position startpos");
-  engine.process.send("go movetime 200");
+  engine.process.send("go movetime 1000");
   ASSERT_TRUE(engine.process.wait_for("info", slow));
   kill(engine.process.pid(), SIGSTOP);
-  std::this_thread::sleep_for(600ms);
+  std::this_thread::sleep_for(1200ms);
   kill(engine.process.pid(), SIGCONT);
   ASSERT_TRUE(engine.process.wait_for("bestmove", slow));
   auto update = words(engine.next_error("Updating internal overhead from "));
   ASSERT_EQ(update.size(), 9u);
   EXPECT_EQ(update[4], "50");
   int overhead = std::stoi(update[7]);
-  EXPECT_GE(overhead, 400);
+  EXPECT_GE(overhead, 200);
 
-  // The learned overhead comes off the clock share (1500 ms at move 1) and off the deadline.
-  engine.process.send("go wtime 60000 btime 60000");
+  // The learned overhead comes off the clock share (3000 ms at move 1) and off the deadline.
+  engine.process.send("go wtime 120000 btime 120000");
   auto limits = words(engine.next_error("Time limit is"));
   engine.best({"stop"});
   ASSERT_EQ(limits.size(), 10u);
-  EXPECT_NEAR(std::stoi(limits[3]), 1500 - overhead, 1);
-  EXPECT_NEAR(std::stoi(limits[8]), 60000 - overhead, 1);
+  EXPECT_NEAR(std::stoi(limits[3]), 3000 - overhead, 1);
+  EXPECT_NEAR(std::stoi(limits[8]), 120000 - overhead, 1);
 
   // A new game goes back to 50 ms.
   engine.process.send("ucinewgame");
