@@ -32,6 +32,9 @@ public:
   pool_state* pool;
   uint64_t index;
   split_point* active_split_point = nullptr;
+  // How often this thread, waiting as a split-point owner, went to help at a split point
+  // opened below its own (under the mutex; kept for the statistics and the tests).
+  uint64_t helps_below_own_split_point = 0;
   // False when the system could not start the thread; it then never counts as idle.
   bool started = false;
 

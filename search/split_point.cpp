@@ -34,6 +34,17 @@ void notify_owner_if_finished(split_point& sp) {
   }
 }
 
+// Wakes the idle workers and every owner that waits at a split point enclosing sp: such an
+// owner may help below its own split point. An owner re-checks its state when woken, so a
+// signal to one that cannot help after all costs only a wake-up.
+void wake_helpers(pool_state& pool, split_point const& sp) {
+  for (uint64_t idle = pool.idle_mask; idle;) pool.threads[pop_lsb(idle)]->wakeup.signal();
+  for (split_point const* up = sp.parent; up; up = up->parent) {
+    worker_thread& owner = *up->owner_thread;
+    if (owner.idle && !(pool.idle_mask & (uint64_t(1) << owner.index))) owner.wakeup.signal();
+  }
+}
+
 }  // namespace
 
 void split(search_state& state, int depth, int ply, position& pos, check_map const& checks, int16_t alpha,
@@ -70,7 +81,7 @@ void split(search_state& state, int depth, int ply, position& pos, check_map con
   sp.parent = owner.active_split_point;
 
   pool.current_split_point = &sp;
-  for (uint64_t idle = pool.idle_mask; idle;) pool.threads[pop_lsb(idle)]->wakeup.signal();
+  wake_helpers(pool, sp);
 
   for (;;) {
     if (is_finished(sp)) {
@@ -78,6 +89,7 @@ void split(search_state& state, int depth, int ply, position& pos, check_map con
       return;
     }
     if (owner.nesting <= 9 && leads_to_current(&sp, pool.current_split_point)) {
+      if (pool.current_split_point != &sp) ++owner.helps_below_own_split_point;
       help_at_split_point(owner, lock);
     } else {
       owner.idle = true;

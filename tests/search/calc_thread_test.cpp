@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "search/pool.h"
 #include "search_test_setup.h"
 
 namespace {
@@ -136,6 +137,31 @@ TEST_F(ContextThreadTest, ManagerDestroyedRightAfterAnAbort) {
     runner.join();
     manager.reset();
   }
+}
+
+// An owner waiting at its split point is woken when a split point opens below it and helps
+// there. Whether that happens in a given search depends on timing, so a few positions are
+// searched until it has happened once.
+TEST_F(ContextThreadTest, WaitingOwnersHelpBelowTheirSplitPoints) {
+  char const* const positions[] = {
+      middle_game,
+      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+      "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 4 9",
+      "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9",
+      "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPP3PP/R2Q1R1K w - - 0 14",
+  };
+  uint64_t helps = 0;
+  for (int round = 0; round < 12 && helps == 0; ++round) {
+    search_setup setup(8);
+    calc_manager manager(setup.ctx);
+    position root = search_position(positions[round % std::size(positions)]);
+    recording_callback callback;
+    search_to_depth(manager, root, split_depth + 1, callback);
+    scoped_lock lock(*manager.pool().mutex);
+    for (worker_thread const* t : manager.pool().threads) helps += t->helps_below_own_split_point;
+  }
+  EXPECT_GT(helps, 0u);
 }
 
 }  // namespace
