@@ -65,7 +65,9 @@ public:
              move const* best_move, uint8_t clock, int16_t eval);
 
   // Starts loading the bucket of key, so that a probe soon after finds it in the cache.
-  void prefetch(uint64_t key) const { __builtin_prefetch(&buckets[key & (bucket_count - 1)]); }
+  void prefetch(uint64_t key) const {
+    if (bucket_count != 0) __builtin_prefetch(&buckets[key & (bucket_count - 1)]);
+  }
 
   sharded_counter entries;
   sharded_counter hits;
@@ -81,6 +83,8 @@ public:
 inline int transposition_table::lookup(uint64_t key, uint16_t depth, uint8_t ply, int16_t alpha, int16_t beta,
                                        int16_t& score, move& m, int16_t& eval) {
   using namespace tt_detail;
+  // A table that was never sized (or whose allocation failed) holds nothing and keeps nothing.
+  if (__builtin_expect(bucket_count == 0, 0)) return 0;
   tt_bucket& bucket = buckets[key & (bucket_count - 1)];
   for (tt_entry& e : bucket.slots) {
     uint64_t data = load(e.data), check = load(e.check);
@@ -110,6 +114,7 @@ inline int transposition_table::lookup(uint64_t key, uint16_t depth, uint8_t ply
 inline void transposition_table::store(uint64_t key, uint16_t depth, uint8_t ply, int16_t score, int16_t alpha,
                                        int16_t beta, move const* best_move, uint8_t clock, int16_t eval) {
   using namespace tt_detail;
+  if (__builtin_expect(bucket_count == 0, 0)) return;
   uint64_t bound = score >= beta ? tt_lower : score > alpha ? tt_exact : tt_upper;
   int s = score;
   if (s > tt_mate_band)

@@ -34,6 +34,20 @@ TEST_F(CalcTest, MateInOneWithItsMateScore) {
   EXPECT_EQ(callback.snapshot().back().score, 32000 - 1);
 }
 
+// The callers size the tables before they search, but a context without them must still search:
+// the transposition table then neither finds nor keeps anything.
+TEST_F(CalcTest, SearchesWithoutTables) {
+  context bare;
+  bare.thread_count = 2;
+  calc_manager own(bare);
+  recording_callback lines;
+  position p = search_position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1");
+  calc_result r = search_to_depth(own, p, test_depth, lines);
+  EXPECT_EQ(r.best_move, coordinates_move(p, "d1d8"));
+  EXPECT_EQ(r.forecast, 32000 - 1);
+  EXPECT_EQ(bare.tt.buckets, nullptr);
+}
+
 TEST_F(CalcTest, GameOverAtTheRoot) {
   struct {
     char const* fen;
