@@ -145,7 +145,8 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
       if (v > alpha) {
         best_move = m;
         if (v >= beta) {
-          if (is_quiet(pos, m)) {
+          // An aborted child returns a meaningless 32000 here: it teaches the move tables nothing.
+          if (is_quiet(pos, m) && !state.aborted()) {
             state.update_killers(s, ply, m);
             if (phase == 6) update_history(state, pos, gen, m);
           }
