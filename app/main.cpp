@@ -87,7 +87,6 @@ int main(int argc, char* argv[]) {
     command_from_input = true;
   }
 
-  int status = 0;
   switch (mode_of(command)) {
     case mode::self_play:
       auto_play(ctx);
@@ -106,5 +105,5 @@ int main(int argc, char* argv[]) {
       break;
   }
   restore_log_streams();
-  return status;
+  return 0;
 }

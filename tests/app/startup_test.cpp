@@ -14,14 +14,6 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-bool contains(std::vector<std::string> const& lines, std::string const& text) {
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
-}  // namespace
-
 TEST(Startup, CommandLineErrorsEndWithStatusOne) {
   struct { std::vector<std::string> args; char const* message; } cases[] = {
     {{"--moves", "-1"}, "Invalid argument to --moves"},

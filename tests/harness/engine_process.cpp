@@ -1,6 +1,7 @@
 // Pipe driver for the engine binary.
 #include "harness/engine_process.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -11,14 +12,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::vector<std::string> words(std::string const& text) {
-  std::istringstream in(text);
-  std::vector<std::string> result;
-  std::string w;
-  while (in >> w) result.push_back(w);
-  return result;
-}
 
 int remaining_ms(std::chrono::steady_clock::time_point deadline) {
   auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -190,4 +183,16 @@ engine_run run_engine(std::vector<std::string> const& args, std::string const& i
   run.err = engine.error_lines(true, std::chrono::seconds(5));
   run.status = engine.wait_exit(std::chrono::seconds(5));
   return run;
+}
+
+std::vector<std::string> words(std::string const& line) {
+  std::istringstream in(line);
+  std::vector<std::string> result;
+  std::string w;
+  while (in >> w) result.push_back(w);
+  return result;
+}
+
+bool contains(std::vector<std::string> const& lines, std::string const& text) {
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
 }

@@ -68,3 +68,9 @@ struct engine_run {
 engine_run run_engine(std::vector<std::string> const& args, std::string const& input,
                       std::chrono::milliseconds timeout = std::chrono::seconds(30),
                       std::string const& working_dir = "");
+
+// The blank-separated words of a line.
+std::vector<std::string> words(std::string const& line);
+
+// True when one of the lines is exactly the text.
+bool contains(std::vector<std::string> const& lines, std::string const& text);

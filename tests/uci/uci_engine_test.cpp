@@ -27,18 +27,6 @@ constexpr int search_depth = 4;
 constexpr auto slow = 20s;
 #endif
 
-std::vector<std::string> words(std::string const& line) {
-  std::istringstream in(line);
-  std::vector<std::string> result;
-  std::string w;
-  while (in >> w) result.push_back(w);
-  return result;
-}
-
-bool contains(std::vector<std::string> const& lines, std::string const& text) {
-  return std::find(lines.begin(), lines.end(), text) != lines.end();
-}
-
 bool any_starts_with(std::vector<std::string> const& lines, std::string const& prefix) {
   return std::any_of(lines.begin(), lines.end(), [&](auto const& l) { return l.rfind(prefix, 0) == 0; });
 }
