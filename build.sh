@@ -3,7 +3,8 @@
 #   ./build.sh run    build the engine (installing missing Debian packages when root) and start it
 #   ./build.sh build  build the generic and popcnt deliverables and the benchmarks into build/
 #   ./build.sh test   build all three deliverables and run every test (x86 builds, the ARM build
-#                     under qemu, address + UB sanitizer, thread sanitizer for the thread tests)
+#                     under qemu, address + UB sanitizer, thread sanitizer for the thread tests,
+#                     games under a real GUI, the self-test of all three programs)
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -40,13 +41,42 @@ build_x86() {
 }
 
 # Builds several configured directories at once, sharing one pool of make jobs, so that no core
-# idles while one build links or waits; a failed build's output is shown in full.
+# idles while one build links or waits; a failed build's output is shown in full. In build-arm32 the
+# program is linked first and its self-test, minutes long under qemu, starts at once in the
+# background, so that it overlaps the rest of the run (see collect_arm_self_test).
 build_all() {  # build_all DIR...
   local rules="all: $*"$'\n'
   for dir in "$@"; do
-    rules+="$dir:"$'\n\t'"@\$(MAKE) --no-print-directory -C $dir >$dir/build.log 2>&1 && echo \"built $dir\" || { cat $dir/build.log; exit 1; }"$'\n'
+    rules+="$dir:"$'\n'
+    if [ "$dir" = build-arm32 ]; then
+      rules+=$'\t'"@\$(MAKE) --no-print-directory -C $dir quillmore-arm32 >$dir/build.log 2>&1 || { cat $dir/build.log; exit 1; }"$'\n'
+      rules+=$'\t'"@./build.sh start-arm-self-test"$'\n'
+    fi
+    rules+=$'\t'"@\$(MAKE) --no-print-directory -C $dir >>$dir/build.log 2>&1 && echo \"built $dir\" || { cat $dir/build.log; exit 1; }"$'\n'
   done
   make -j "$jobs" --no-print-directory -f - <<<".PHONY: all $*"$'\n'"$rules"
+}
+
+# The ARM self-test runs in a session of its own at a lower priority, so that the timed tests and
+# games of the other phases keep their pace; its status lands in a file when it ends, and a test
+# run that ends early takes it down with it.
+arm_self_test=build-arm32/self-test
+start_arm_self_test() {
+  rm -f "$arm_self_test.status"
+  setsid nice -n 10 bash -c "bash scripts/self-test.sh arm >$arm_self_test.log 2>&1; echo \$? >$arm_self_test.status" \
+    </dev/null >/dev/null 2>&1 &
+  echo $! >"$arm_self_test.pid"
+  echo "started the ARM self-test"
+}
+stop_arm_self_test() {
+  if [ -f "$arm_self_test.pid" ] && [ ! -f "$arm_self_test.status" ]; then
+    pkill -s "$(cat "$arm_self_test.pid")" 2>/dev/null || true
+  fi
+}
+collect_arm_self_test() {
+  while [ ! -f "$arm_self_test.status" ]; do sleep 2; done
+  cat "$arm_self_test.log"
+  [ "$(cat "$arm_self_test.status")" = 0 ]
 }
 
 # Announces a phase with the time spent so far.
@@ -75,6 +105,8 @@ case "${1:-}" in
     configure build-asan -DQM_SANITIZE=address
     configure build-tsan -DQM_SANITIZE=thread
     phase "build all four (one make job pool of $jobs)"
+    rm -f "$arm_self_test".{pid,status}
+    trap stop_arm_self_test EXIT
     build_all build build-arm32 build-asan build-tsan
 
     phase "tests: generic and popcnt"
@@ -85,18 +117,19 @@ case "${1:-}" in
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest_in build-asan
     phase "thread tests: thread sanitizer"
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" ctest_in build-tsan -R 'Thread'
-    if [ -f scripts/gui-test.sh ]; then
-      phase "games under a real GUI (xboard under Xvfb, UCI through polyglot)"
-      bash scripts/gui-test.sh build/quillmore
-    fi
-    if [ -f scripts/self-test.sh ]; then
-      phase "self-test of each deliverable"
-      bash scripts/self-test.sh
-    fi
+    phase "games under a real GUI (xboard under Xvfb, UCI through polyglot)"
+    bash scripts/gui-test.sh build/quillmore
+    phase "self-test of the two x86 programs"
+    bash scripts/self-test.sh x86
+    phase "self-test of the ARM program (started when it was built)"
+    collect_arm_self_test
     phase "All tests passed"
     ;;
+  start-arm-self-test)  # used by the test build itself
+    start_arm_self_test
+    ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# //'
+    sed -n '2,7p' "$0" | sed 's/^# //'
     exit 2
     ;;
 esac

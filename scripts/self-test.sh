@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Runs the "test" command of every built deliverable from the repository root (where test/ holds
-# the data files) and fails unless each run passes every section and reads the test positions.
-#   scripts/self-test.sh                      the two x86 programs
-#   QM_SELF_TEST_ARM=1 scripts/self-test.sh   also the ARM program under qemu (several minutes:
-#                                             the perft section alone takes over three)
+# Runs the "test" command of built deliverables from the repository root (where test/ holds the
+# data files) and fails unless each run passes every section and reads the test positions.
+#   scripts/self-test.sh [x86|arm|all]   the two x86 programs (the default), the ARM program under
+#                                        qemu (several minutes: the perft section alone takes
+#                                        over three), or all three
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,16 +40,25 @@ check_run() {  # check_run NAME TIME-LIMIT COMMAND...
   rm -f "$out" "$err"
 }
 
-for program in build/quillmore build/quillmore-popcnt; do
-  if [ -x "$program" ]; then
-    check_run "$program" 300 "$program"
+which=${1:-x86}
+case "$which" in x86|arm|all) ;; *) echo "usage: scripts/self-test.sh [x86|arm|all]" >&2; exit 2 ;; esac
+if [ "$which" != arm ]; then
+  for program in build/quillmore build/quillmore-popcnt; do
+    if [ -x "$program" ]; then
+      check_run "$program" 300 "$program"
+    else
+      echo "$program: not built"
+      failures=$((failures + 1))
+    fi
+  done
+fi
+if [ "$which" != x86 ]; then
+  if [ -x build-arm32/quillmore-arm32 ] && command -v qemu-arm >/dev/null; then
+    check_run build-arm32/quillmore-arm32 1800 qemu-arm -L /usr/arm-linux-gnueabihf build-arm32/quillmore-arm32
   else
-    echo "$program: not built"
+    echo "build-arm32/quillmore-arm32: not built, or no qemu-arm"
     failures=$((failures + 1))
   fi
-done
-if [ "${QM_SELF_TEST_ARM:-0}" = 1 ] && [ -x build-arm32/quillmore-arm32 ] && command -v qemu-arm >/dev/null; then
-  check_run build-arm32/quillmore-arm32 1800 qemu-arm -L /usr/arm-linux-gnueabihf build-arm32/quillmore-arm32
 fi
 rm -f "$expected_out"
 [ "$failures" -eq 0 ]
