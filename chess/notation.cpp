@@ -44,8 +44,11 @@ std::string move_to_san(position const& p, move m) {
         out += file_letter(f);
         out += 'x';
         out += file_letter(t);
-        // The rank is written only when own pawns attack two enemy pieces on the target file.
-        bitboard const targets = p.bitboards[opponent(c)][all_pieces] & p.bitboards[c][pawn_control] & file_mask(file_of(t));
+        // The rank is written only when own pawns attack two enemy pieces on the target file; an
+        // en passant square they attack counts as one, or exd would name both e5xd6 and e4xd5.
+        bitboard victims = p.bitboards[opponent(c)][all_pieces];
+        if (p.en_passant_square != 0) victims |= square_bit(p.en_passant_square);
+        bitboard const targets = victims & p.bitboards[c][pawn_control] & file_mask(file_of(t));
         if (popcount(targets) >= 2) out += rank_digit(t);
       } else {
         append_square(out, t);

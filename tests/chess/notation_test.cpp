@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "chess/legal_moves.h"
+#include "chess/move_parser.h"
 #include "chess/notation.h"
 #include "tests/chess/rules_test_support.h"
 
@@ -66,6 +67,12 @@ notation_case const notation_cases[] = {
     {"4k3/8/8/3p4/4P3/3b4/2P5/4K3 w - - 0 1", false, create_move(c2, d3), "cxd3", "c2d3", " c2xd3  "},
     {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", false, create_move(e5, d6, en_passant), "exd", "e5d6", " e5xd6  "},
     {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", false, create_move(d4, e3, en_passant), "dxe", "d4e3", " d4xe3  "},
+    // An en passant square that own pawns attack counts like a piece there.
+    {"4k3/8/8/3pP3/4P3/8/8/4K3 w - d6 0 1", false, create_move(e5, d6, en_passant), "exd6", "e5d6", " e5xd6  "},
+    {"4k3/8/8/3pP3/4P3/8/8/4K3 w - d6 0 1", false, create_move(e4, d5), "exd5", "e4d5", " e4xd5  "},
+    {"4k3/8/8/3p4/3pP3/8/8/4K3 b - e3 0 1", false, create_move(d4, e3, en_passant), "dxe3", "d4e3", " d4xe3  "},
+    {"4k3/8/8/3p4/3pP3/8/8/4K3 b - e3 0 1", false, create_move(d5, e4), "dxe4", "d5e4", " d5xe4  "},
+    {"4k3/8/8/2PpP3/8/8/8/4K3 w - d6 0 1", false, create_move(c5, d6, en_passant), "cxd", "c5d6", " c5xd6  "},
     // Promotions.
     {promotion_fen, false, create_promotion(b7, a8, queen), "bxa=Q", "b7a8q", " b7xa8=Q"},
     {promotion_fen, false, create_promotion(b7, a8, knight), "bxa=N", "b7a8n", " b7xa8=N"},
@@ -159,6 +166,40 @@ TEST(NotationTextTest, BoardRowsOnTerminalAreBold) {
   });
   close(terminal);
   close(master);
+}
+
+// Every legal move reads back from its SAN text as itself, so no text names two moves.
+void expect_san_round_trips(position const& p) {
+  for (move m : legal_moves(p)) {
+    std::string const san = move_to_san(p, m);
+    move parsed = 0;
+    std::string error;
+    EXPECT_TRUE(parse_move(p, san, parsed, error)) << san << " (" << move_to_long_algebraic(p, m) << "): " << error;
+    EXPECT_EQ(parsed, m) << san;
+  }
+}
+
+void expect_san_round_trips_on_walks(std::vector<std::string> const& fens, bool chess960) {
+  for (std::string const& fen : fens) {
+    SCOPED_TRACE(fen);
+    walk(fen_position(fen, chess960), QM_REDUCED_TESTS ? 1 : 2, expect_san_round_trips);
+  }
+}
+
+std::vector<std::string> epd_fens(std::string const& name) {
+  std::vector<std::string> fens;
+  for (epd_entry const& e : read_epd(name)) fens.push_back(e.fen);
+  return fens;
+}
+
+TEST(SanRoundTripTest, SelfTestPositions) { expect_san_round_trips_on_walks(self_test_fens(), false); }
+
+TEST(SanRoundTripTest, StandardReferencePositions) {
+  expect_san_round_trips_on_walks(epd_fens("perft-standard.epd"), false);
+}
+
+TEST(SanRoundTripTest, Chess960ReferencePositions) {
+  expect_san_round_trips_on_walks(epd_fens("perft-chess960.epd"), true);
 }
 
 }  // namespace

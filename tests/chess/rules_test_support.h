@@ -1,11 +1,13 @@
-// Helpers of the rules-core tests: table set-up, FEN positions, move lookup by text and a walk
-// over the legal move tree that checks every position reached.
+// Helpers of the rules-core tests: table set-up, FEN positions, the reference position files, a
+// walk over the legal move tree that checks every position reached.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,37 @@ inline position fen_position(std::string const& fen, bool chess960 = false) {
   std::string error;
   EXPECT_TRUE(parse_fen(chess960, fen, p, &error)) << fen << ": " << error;
   return p;
+}
+
+// One line of a reference file in tests/data/: a FEN text and its perft counts from depth 1 on.
+struct epd_entry {
+  std::string fen;
+  std::vector<uint64_t> counts;
+};
+
+inline std::vector<epd_entry> read_epd(std::string const& name) {
+  std::ifstream in(std::string(QM_SOURCE_DIR) + "/tests/data/" + name);
+  EXPECT_TRUE(in.good()) << name;
+  std::vector<epd_entry> entries;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    epd_entry e;
+    std::getline(fields, e.fen, ';');
+    for (std::string field; std::getline(fields, field, ';');) e.counts.push_back(std::stoull(field.substr(3)));
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+// The FEN texts of the self-tests' position file, test/testpositions.txt.
+inline std::vector<std::string> self_test_fens() {
+  std::ifstream in(std::string(QM_SOURCE_DIR) + "/test/testpositions.txt");
+  EXPECT_TRUE(in.good());
+  std::vector<std::string> fens;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) fens.push_back(line);
+  return fens;
 }
 
 inline square sq(char const* name) { return make_square(name[0] - 'a', name[1] - '1'); }

@@ -116,26 +116,6 @@ TEST_P(PerftCountTest, EveryPositionOnTheWalkIsConsistent) {
 INSTANTIATE_TEST_SUITE_P(Standard, PerftCountTest, ::testing::ValuesIn(standard_cases));
 INSTANTIATE_TEST_SUITE_P(Chess960, PerftCountTest, ::testing::ValuesIn(chess960_cases));
 
-struct epd_entry {
-  std::string fen;
-  std::vector<uint64_t> counts;
-};
-
-std::vector<epd_entry> read_epd(std::string const& name) {
-  std::ifstream in(std::string(QM_SOURCE_DIR) + "/tests/data/" + name);
-  EXPECT_TRUE(in.good()) << name;
-  std::vector<epd_entry> entries;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    epd_entry e;
-    std::getline(fields, e.fen, ';');
-    for (std::string field; std::getline(fields, field, ';');) e.counts.push_back(std::stoull(field.substr(3)));
-    entries.push_back(e);
-  }
-  return entries;
-}
-
 void check_epd(std::string const& name, bool chess960) {
   std::vector<epd_entry> entries = read_epd(name);
   ASSERT_GE(entries.size(), 20u);

@@ -210,6 +210,21 @@ TEST(XboardProtocol, ConsoleCommands) {
       << eval_head;
 }
 
+// Beside an en passant capture onto the same file, both pawn captures name their rank.
+TEST(XboardProtocol, ConsoleMovesTellAnEnPassantCaptureFromItsNeighbour) {
+  xboard_engine engine;
+  engine.send("setboard 4k3/8/8/3pP3/4P3/8/8/4K3 w - d6 0 1");
+  engine.send("moves");
+  EXPECT_EQ(engine.line(), "Possible moves:");
+  std::multiset<std::string> moves;
+  for (std::string text = engine.line(1s); text != "<no line>"; text = engine.line(500ms)) moves.insert(text);
+  EXPECT_EQ(moves.count(" exd6"), 1u);
+  EXPECT_EQ(moves.count(" exd5"), 1u);
+  EXPECT_EQ(moves.count(" exd"), 0u);
+  engine.send("usermove exd6");
+  EXPECT_EQ(engine.ask("fen"), "4k3/8/3P4/8/4P3/8/8/4K3 b - -");
+}
+
 TEST(XboardProtocol, PerftCountsDepthAfterDepthUntilEnded) {
   xboard_engine engine;
   engine.send("perft");
