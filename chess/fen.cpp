@@ -94,12 +94,19 @@ bool position::verify(std::string& error) const {
     return error = "Internal error: Black king position does not match king bitboard", false;
   if (king_attacks[king_pos[white]] & bitboards[black][king])
     return error = "Kings next to each other are not allowed", false;
-  // The move generators and the packed piece counts rely on these two.
+  // The move generators and the packed piece counts rely on these.
   if ((bitboards[white][pawn] | bitboards[black][pawn]) & (rank_mask(0) | rank_mask(7)))
     return error = "Pawns on the first or last rank are not allowed", false;
-  for (color c = white; c <= black; ++c)
-    for (piece_type t = pawn; t <= queen; ++t)
-      if (popcount(bitboards[c][t]) > 15) return error = "More than 15 pieces of one kind are not allowed", false;
+  for (color c = white; c <= black; ++c) {
+    int const pawns = popcount(bitboards[c][pawn]);
+    for (piece_type t = pawn; t <= queen; ++t) {
+      int const count = popcount(bitboards[c][t]);
+      if (count > 15) return error = "More than 15 pieces of one kind are not allowed", false;
+      // Every pawn may still promote to this kind, and its count has four bits.
+      if (t != pawn && count + pawns > 15)
+        return error = "More than 15 pieces of one kind could arise by promotion", false;
+    }
+  }
   if (base_eval != fresh.base_eval) return error = "Internal error: Base evaluation mismatch", false;
   if (pawn_hash != fresh.pawn_hash) return error = "Internal error: Pawn hash mismatch", false;
   if (material[white] != fresh.material[white] || material[black] != fresh.material[black])

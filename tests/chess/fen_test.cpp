@@ -58,6 +58,10 @@ TEST(FenTest, ErrorMessages) {
       {"P3k3/8/8/8/8/8/8/4K3 w - -", false, "Pawns on the first or last rank are not allowed"},
       {"4k3/8/8/8/8/8/8/p3K3 w - -", false, "Pawns on the first or last rank are not allowed"},
       {"NNNNNNNN/NNNNNNNN/8/8/8/8/4k3/6K1 w - -", false, "More than 15 pieces of one kind are not allowed"},
+      // The pawn's promotion would make a sixteenth piece of the kind.
+      {"7k/P7/8/8/8/8/NNNNNNNN/NNNNNNNK w - - 0 1", false, "More than 15 pieces of one kind could arise by promotion"},
+      {"qqqqqqqq/qqqqqqqk/8/8/8/8/p7/7K w - - 0 1", false, "More than 15 pieces of one kind could arise by promotion"},
+      {"7k/8/8/8/PPPPPPPP/8/RRRRRRRR/K7 w - - 0 1", false, "More than 15 pieces of one kind could arise by promotion"},
       {"r3k2r/8/8/8/8/8/4K3/R6R w KQ -", false, "white's castling rights do not match the king positions"},
       {"r3k2r/8/8/8/8/8/4K3/R6R w KQ -", true, "white's castling rights do not match the king positions"},
       {"r6r/4k3/8/8/8/8/8/R3K2R w ah -", true, "black's castling rights do not match the king positions"},
@@ -109,6 +113,20 @@ TEST(FenTest, AcceptedForms) {
   position repeated = fen_position("r3k2r/8/8/8/8/8/8/R3K2R w KKQQ - 0 1");
   EXPECT_EQ(repeated.castling_rights[white], 0x81);
   EXPECT_EQ(repeated.castling_rights[black], 0);
+}
+
+// Promotions up to the fifteenth piece of a kind stay exact in the packed counts.
+TEST(FenTest, PiecesOfOneKindUpToFifteenWithThePawnsThatMayPromote) {
+  char const* const fens[] = {
+      "7k/P7/8/8/8/8/NNNNNNNN/1NNNNNNK w - - 0 1",
+      "nnnnnnnk/nnnnnnn1/8/8/8/8/p7/7K b - - 0 1",
+      // The opponent's pawns never promote to one's own pieces.
+      "7k/p7/8/8/8/8/NNNNNNNN/NNNNNNNK w - - 0 1",
+  };
+  for (char const* fen : fens) {
+    SCOPED_TRACE(fen);
+    walk(fen_position(fen), 2, expect_derived_fields_exact);
+  }
 }
 
 TEST(FenTest, HalfmoveClock) {

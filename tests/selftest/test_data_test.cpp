@@ -74,6 +74,7 @@ TEST_F(TestDataTest, BadFensAreRejectedWithEveryReachableMessage) {
       // The verification's own rejections of positions that would break the engine's tables.
       "Pawns on the first or last rank are not allowed",
       "More than 15 pieces of one kind are not allowed",
+      "More than 15 pieces of one kind could arise by promotion",
   };
   for (char const* message : expected) EXPECT_EQ(messages.count(message), 1u) << message;
 }

@@ -225,6 +225,25 @@ TEST(XboardProtocol, ConsoleMovesTellAnEnPassantCaptureFromItsNeighbour) {
   EXPECT_EQ(engine.ask("fen"), "4k3/8/3P4/8/4P3/8/8/4K3 b - -");
 }
 
+// A position whose promotions could make a sixteenth piece of one kind is refused, so the game
+// stays where it was.
+TEST(XboardProtocol, SetboardRefusesRoomForASixteenthPieceOfOneKind) {
+  xboard_engine engine;
+  for (std::string const fen :
+       {"7k/P7/8/8/8/8/NNNNNNNN/NNNNNNNK w - - 0 1", "k7/pp5P/8/8/8/8/QQQQQQQQ/QQQQQQQK w - - 0 1"}) {
+    EXPECT_EQ(engine.ask("setboard " + fen),
+              "Error (bad command): Not a valid FEN position: More than 15 pieces of one kind could arise by promotion")
+        << fen;
+    EXPECT_EQ(engine.ask("fen"), start_fen);
+  }
+  EXPECT_EQ(engine.ask("usermove a7a8n"), "Error (bad command): Not a valid move: Illegal move (not valid)");
+  // Fifteen knights after the promotion still evaluate as the material they are.
+  engine.send("setboard 7k/P7/8/8/8/8/NNNNNNNN/1NNNNNNK w - - 0 1");
+  engine.send("usermove a7a8n");
+  EXPECT_EQ(engine.ask("fen"), "N6k/8/8/8/8/8/NNNNNNNN/1NNNNNNK b - -");
+  EXPECT_EQ(engine.ask("eval"), "                    |    White    |    Black    |       Total");
+}
+
 TEST(XboardProtocol, PerftCountsDepthAfterDepthUntilEnded) {
   xboard_engine engine;
   engine.send("perft");
