@@ -77,6 +77,8 @@ public:
   seen_positions history;
   calc_manager manager;
   duration time_limit;
+  // The last "go" gave a move time: the GUI holds the engine to it, whatever the clock said before.
+  bool fixed_move_time = false;
   duration remaining_time;
   duration bonus;
   duration internal_overhead = duration::milliseconds(50);
@@ -103,6 +105,7 @@ void quillmore_uci::impl::new_game() {
   pos.reset();
   restart_history();
   time_limit = duration();
+  fixed_move_time = false;
   remaining_time = duration();
   bonus = duration();
   internal_overhead = duration::milliseconds(50);
@@ -178,7 +181,8 @@ void quillmore_uci::impl::calculate(timestamp const& start, calculate_mode mode,
     if (parse_move(pos, word, m, error)) searchmoves.insert(m);
   }
 
-  if (times.movetime != duration()) {
+  fixed_move_time = times.movetime != duration();
+  if (fixed_move_time) {
     time_limit = times.movetime;
   } else {
     int64_t n = (81 - plies) / 2;
@@ -241,7 +245,9 @@ void quillmore_uci::impl::run() {
   }
 
   duration deadline = duration::infinity();
-  if (!remaining_time.is_infinity()) {
+  if (fixed_move_time) {
+    deadline = time_limit;
+  } else if (!remaining_time.is_infinity()) {
     deadline = remaining_time > internal_overhead ? remaining_time - internal_overhead : duration();
   }
   calc_result result =

@@ -218,8 +218,8 @@ TEST_F(UciEngine, TimeForTheMove) {
     {"position startpos", "go wtime 10000 winc 500", "Time limit is 700 ms with deadline of 9950 ms"},
     {"position startpos", "go wtime 1000 winc 1000", "Time limit is 10 ms with deadline of 950 ms"},
     {"position startpos", "go wtime -100 btime 5000", "Time limit is 10 ms with deadline of 0 ms"},
-    {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 0 ms"},
-    {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 0 ms"},
+    {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 950 ms"},
+    {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 950 ms"},
     {"position startpos", "go wtime 99999999999999999",
      "Time limit is 27487790644 ms with deadline of 1099511627726 ms"},
   };
@@ -243,6 +243,41 @@ TEST_F(UciEngine, TimeForTheMove) {
   auto w = words(limits);
   ASSERT_GE(w.size(), 4u);
   EXPECT_GT(std::stoi(w[3]), 1450 + 300) << limits;
+}
+
+TEST_F(UciEngine, MoveTimeIsTheDeadlineWhateverCameBefore) {
+  // A fixed time per move must not be stretched by the extra time for a changed best move, however
+  // the clock stood at an earlier search; a later clock-based search has its own deadline again.
+  char const* middle_game = "position fen r1bq1rk1/pp2bppp/2n1pn2/2pp4/3P4/2PBPN2/PP1N1PPP/R1BQ1RK1 w - - 0 8";
+  struct {
+    char const* before;
+    std::vector<std::string> earlier;
+    std::vector<std::string> go;
+  } const cases[] = {
+      {"fresh", {}, {"go movetime 2000"}},
+      {"clockless", {"position startpos", "go depth 1"}, {"go movetime 2000"}},
+      {"long clock", {"position startpos", "go wtime 3600000 btime 3600000", "stop"}, {"go movetime 2000"}},
+      {"ponder hit", {"position startpos", "go depth 1"}, {"go ponder movetime 2000", "ponderhit"}},
+  };
+  for (auto const& c : cases) {
+    uci_engine engine;
+    for (auto const& l : c.earlier) engine.process.send(l);
+    if (!c.earlier.empty()) {
+      ASSERT_TRUE(engine.process.wait_for("bestmove", slow)) << c.before;
+    }
+    ASSERT_TRUE(engine.ready());
+    engine.seen_errors = engine.process.error_lines().size();
+    engine.process.send(middle_game);
+    for (auto const& l : c.go) engine.process.send(l);
+    EXPECT_EQ(engine.next_error("Time limit is"), "Time limit is 1950 ms with deadline of 1950 ms") << c.before;
+    ASSERT_GE(engine.best({"stop"}).size(), 2u) << c.before;
+
+    engine.process.send("go wtime 60000 btime 60000");
+    auto limits = words(engine.next_error("Time limit is"));
+    ASSERT_EQ(limits.size(), 10u) << c.before;
+    EXPECT_EQ(limits[8], "59950") << c.before;
+    engine.best({"stop"});
+  }
 }
 
 TEST_F(UciEngine, OverrunRaisesTheOverhead) {
@@ -273,7 +308,7 @@ TEST_F(UciEngine, OverrunRaisesTheOverhead) {
   // A new game goes back to 50 ms.
   engine.process.send("ucinewgame");
   engine.process.send("go movetime 1000");
-  EXPECT_EQ(engine.next_error("Time limit is"), "Time limit is 950 ms with deadline of 0 ms");
+  EXPECT_EQ(engine.next_error("Time limit is"), "Time limit is 950 ms with deadline of 950 ms");
   engine.best({"stop"});
 }
 

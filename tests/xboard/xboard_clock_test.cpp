@@ -22,10 +22,14 @@ protected:
 duration ms(int64_t n) { return duration::milliseconds(n); }
 
 TEST_F(XboardClockTest, FixedTimePerMoveHasOnlyADeadline) {
+  // Whatever the clock said before, the time per move alone bounds the search.
   game.time_per_move = duration::seconds(5);
-  move_time const t = plan_move_time(game);
-  EXPECT_TRUE(t.limit.is_infinity());
-  EXPECT_EQ(t.deadline, ms(4940));
+  for (duration clock : {duration::infinity(), duration::seconds(3600), ms(100)}) {
+    game.engine_clock = clock;
+    move_time const t = plan_move_time(game);
+    EXPECT_TRUE(t.limit.is_infinity());
+    EXPECT_EQ(t.deadline, ms(4940));
+  }
 }
 
 TEST_F(XboardClockTest, UnknownClockStaysUnlimited) {
