@@ -90,6 +90,7 @@ public:
   int32_t depth_limit = -1;
   bool infinite_search = false;
   bool pondering = false;
+  // Root moves of the last "go", for the position it was given in: every change of the game drops them.
   std::set<::move> searchmoves;
   // The result kept for "stop", as the texts of the position it was searched in (the game may
   // change before "stop" arrives). A search without a legal move keeps "0000".
@@ -103,6 +104,7 @@ public:
 void quillmore_uci::impl::new_game() {
   stop_search();
   pos.reset();
+  searchmoves.clear();
   restart_history();
   time_limit = duration();
   fixed_move_time = false;
@@ -116,6 +118,7 @@ void quillmore_uci::impl::new_game() {
 void quillmore_uci::impl::set_position(std::string const& fen) {
   stop_search();
   pos.reset();
+  searchmoves.clear();
   if (fen.empty()) {
     from_start_position = true;
   } else {
@@ -148,6 +151,7 @@ void quillmore_uci::impl::make_moves(std::vector<std::string> const& moves) {
     }
     bool irreversible = is_capture(pos, m) != 0 || (pos.board[m & 63] & 7) == 1;
     apply_move(pos, m);
+    searchmoves.clear();
     ++plies;
     if (irreversible) {
       history.reset(pos.hash);

@@ -394,6 +394,52 @@ TEST_F(UciEngine, NoLegalMoveAnswersNullMove) {
   EXPECT_FALSE(any_starts_with(engine.errors(), "Elapsed:"));
 }
 
+TEST_F(UciEngine, RootMovesBelongToThePositionTheyWereGivenFor) {
+  // "ponderhit" searches again with the limits of the last "go"; after a change of the game the
+  // root moves of that "go" no longer apply, and the answer is a move of the new position.
+  std::string const after_e4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+  struct {
+    std::vector<std::string> go;
+    bool answers;  // the earlier search answers by itself
+    std::vector<std::string> change;
+    std::string fen;
+    std::vector<std::string> moves;
+    char const* not_answer;
+  } const cases[] = {
+      {{"position startpos", "go depth 1 searchmoves e2e4"}, true, {"isready", "position startpos moves e2e4"},
+       "", {"e2e4"}, "e2e4"},
+      {{"position startpos", "go ponder depth 1 searchmoves e2e4"}, false, {"position fen " + after_e4},
+       after_e4, {}, "e2e4"},
+      {{"position startpos moves e2e4", "go depth 1 searchmoves e7e5"}, true, {"ucinewgame"}, "", {}, "e7e5"},
+      {{"position startpos moves e2e4", "go depth 1 searchmoves e7e5"}, true, {"position moves e7e5"}, "",
+       {"e2e4", "e7e5"}, "e7e5"},
+      // Still a legal move in the new position, but no longer the only one to consider.
+      {{"position startpos", "go depth 3 searchmoves g1h3"}, true, {"position startpos moves e2e4 d7d5"}, "",
+       {"e2e4", "d7d5"}, "g1h3"},
+  };
+  for (auto const& c : cases) {
+    uci_engine engine;
+    for (auto const& l : c.go) engine.process.send(l);
+    if (c.answers) {
+      ASSERT_TRUE(engine.process.wait_for("bestmove", slow)) << c.go.back();
+    }
+    for (auto const& l : c.change) engine.process.send(l);
+    auto answer = engine.best({"ponderhit"});
+    ASSERT_GE(answer.size(), 2u) << c.go.back();
+    EXPECT_TRUE(is_legal_answer(position_after(c.fen, c.moves), answer[1])) << c.go.back() << ": " << answer[1];
+    EXPECT_NE(answer[1], c.not_answer) << c.go.back();
+  }
+
+  // Without a change the restriction holds for the search after "ponderhit".
+  uci_engine engine;
+  engine.process.send("position startpos");
+  engine.process.send("go ponder depth 1 searchmoves a2a3");
+  ASSERT_TRUE(engine.ready());
+  auto held = engine.best({"ponderhit"});
+  ASSERT_GE(held.size(), 2u);
+  EXPECT_EQ(held[1], "a2a3");
+}
+
 TEST_F(UciEngine, SearchMovesAndMultiPv) {
   uci_engine engine;
   std::string depth = "go depth " + std::to_string(search_depth);
