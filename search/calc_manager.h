@@ -75,8 +75,8 @@ public:
 
   // One search of root. max_depth below 1 means no limit of the caller; time_limit is what the
   // move should take, deadline what it must not exceed (either may be infinite); clock is the
-  // table generation; history ends with the root; an empty searchmoves allows every move, one
-  // holding the move 0 allows none.
+  // table generation; history ends with the root; an empty searchmoves allows every move, and so
+  // does one without a legal move of the root, while one holding the move 0 allows none.
   calc_result calc(position const& root, int32_t max_depth, timestamp const& start, duration const& time_limit,
                    duration const& deadline, int32_t clock, seen_positions const& history,
                    new_best_move_callback_base& callback, std::set<move> const& searchmoves);

@@ -232,12 +232,16 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   std::vector<move_data> root_list;
   bool tt_first = false;
   int16_t tt_score = 0;
+  // A restriction that names no legal move of this root restricts nothing.
+  bool const restricted = !searchmoves.empty() && std::any_of(legal, end, [&](move_info const& mi) {
+    return searchmoves.count(mi.move) != 0;
+  });
   if (!searchmoves.count(0)) {
     move tt_move = 0;
     int16_t eval = no_eval;
     ctx.tt.lookup(root.hash, 0, 0, 0, 0, tt_score, tt_move, eval);
     for (move_info* p = legal; p < end; ++p) {
-      if (!searchmoves.empty() && !searchmoves.count(p->move)) continue;
+      if (restricted && !searchmoves.count(p->move)) continue;
       move_data md{};
       md.move_info = *p;
       md.pv[0] = p->move;

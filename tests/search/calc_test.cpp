@@ -142,6 +142,26 @@ TEST_F(CalcTest, RootMoveRestrictions) {
   EXPECT_EQ(note.text(), "DRAW\n");
 }
 
+TEST_F(CalcTest, RestrictionWithoutALegalMoveRestrictsNothing) {
+  // Mate in one by d1d8; black's g8f8 and a king's leap g1g3 are no moves of this root.
+  char const* fen = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+  root = search_position(fen);
+  move const black_move = create_move(make_square(6, 7), make_square(5, 7));
+  move const leap = create_move(make_square(6, 0), make_square(6, 2));
+  struct {
+    std::set<move> searchmoves;
+    char const* best;
+  } const cases[] = {
+      {{black_move}, "d1d8"},
+      {{black_move, leap}, "d1d8"},
+      {{black_move, mv("h2h3")}, "h2h3"},  // the legal part still restricts
+  };
+  for (auto const& c : cases) {
+    calc_result r = search(fen, 3, c.searchmoves);
+    EXPECT_EQ(r.best_move, mv(c.best)) << c.best;
+  }
+}
+
 TEST_F(CalcTest, MultiPvWithFewerLegalMovesThanLines) {
   manager.set_multipv(3);
   search("k7/8/8/8/8/8/8/K6r w - - 0 1", 3);
