@@ -93,6 +93,39 @@ inline constexpr auto& between_squares = geometry.between_squares;
 inline constexpr auto& passed_pawn_spans = geometry.passed_pawn_spans;
 inline constexpr auto& double_push_ranks = geometry.double_push_ranks;
 
+// Pawns on these files keep a capture toward the a-file (h-file) on the board.
+constexpr bitboard not_file_a = ~file_mask(0);
+constexpr bitboard not_file_h = ~file_mask(7);
+
+// Square offsets of colour c's pawn steps: forward, and the captures toward the a- and h-files.
+template <color c>
+struct pawn_step {
+  static constexpr int forward = c == white ? 8 : -8;
+  static constexpr int toward_a = c == white ? 7 : -9;
+  static constexpr int toward_h = c == white ? 9 : -7;
+};
+
+// Every square of b moved by offset square numbers (negative: toward a1).
+template <int offset>
+constexpr bitboard shift(bitboard b) {
+  return offset > 0 ? b << offset : b >> -offset;
+}
+
+template <color c>
+constexpr bitboard pawn_captures_toward_a(bitboard pawns) {
+  return shift<pawn_step<c>::toward_a>(pawns & not_file_a);
+}
+template <color c>
+constexpr bitboard pawn_captures_toward_h(bitboard pawns) {
+  return shift<pawn_step<c>::toward_h>(pawns & not_file_h);
+}
+
+// The squares attacked by the pawns of colour c.
+inline bitboard pawn_attack_set(color c, bitboard pawns) {
+  return c == white ? pawn_captures_toward_h<white>(pawns) | pawn_captures_toward_a<white>(pawns)
+                    : pawn_captures_toward_h<black>(pawns) | pawn_captures_toward_a<black>(pawns);
+}
+
 // One square of a slider kind's magic lookup: the relevant occupancy (the rays without their edge
 // squares), the multiplier, the index of the square's first entry in the attack array and the
 // shift (64 - number of mask squares).

@@ -1,28 +1,22 @@
 // Validity of a single move that was not generated for the position (hash, killer, book moves).
 #include "chess/check_map.h"
 
-#include "chess/movegen.h"
+#include "chess/movegen_core.h"
 
 namespace {
 
+// A castling move from outside: the side, the rook and the squares must be those the rights give.
 bool castling_is_valid(position const& p, square f, square t, check_map const& map) {
   color s = p.side_to_move;
   square base = s == white ? 0 : 56;
-  bitboard enemy_king_zone = king_attacks[p.king_pos[1 - s]];
-  if ((enemy_king_zone & square_bit(t)) || map[64] != 0 || rank_of(f) != home_rank(s)) return false;
-  bool king_side = t == base + 6;
-  if (!king_side && t != base + 2) return false;
+  if (map[check_slot] != 0 || rank_of(f) != home_rank(s)) return false;
+  bool king_side = t == castling_king_target(base, true);
+  if (!king_side && t != castling_king_target(base, false)) return false;
   uint8_t rights = p.castling_rights[s];
   if (!rights) return false;
   square r = base + (king_side ? bitscan_reverse(rights) : bitscan(rights));
   if (king_side ? r <= f : r >= f) return false;
-  square rt = base + (king_side ? 5 : 3);
-  bitboard must_be_empty = between_squares[f][t] | square_bit(t) | between_squares[r][rt] | square_bit(rt);
-  if (must_be_empty & p.occupied() & ~(square_bit(f) | square_bit(r))) return false;
-  if (enemy_king_zone & square_bit((f + t) / 2)) return false;
-  for (bitboard path = between_squares[f][t]; path;)
-    if (is_square_attacked(p, s, pop_lsb(path), r)) return false;
-  return !is_square_attacked(p, s, t, r) && !is_square_attacked(p, s, t, f);
+  return castling_is_legal(p, f, r, king_side);
 }
 
 }  // namespace
@@ -30,16 +24,16 @@ bool castling_is_valid(position const& p, square f, square t, check_map const& m
 bool is_valid_move(position const& p, move const& m, check_map const& map) {
   square f = move_from(m), t = move_to(m);
   move_kind kind = move_kind_of(m);
-  color s = p.side_to_move, o = 1 - s;
+  color s = p.side_to_move, o = opponent(s);
   uint8_t pc = p.board[f];
-  piece_type type = pc & 7;
+  piece_type type = type_of_code(pc);
   // Only a promotion carries a promoted piece.
   if (kind != promotion && (m >> 14) != 0) return false;
   if (!(p.bitboards[s][all_pieces] & square_bit(f)) || type < pawn || type > king) return false;
   bitboard ours = p.bitboards[s][all_pieces];
 
   if (kind == en_passant) {
-    if (type != pawn || (map[64] & double_check_bit)) return false;
+    if (type != pawn || (map[check_slot] & double_check_bit)) return false;
     if (p.en_passant_square == 0 || t != p.en_passant_square || !(pawn_attacks[s][f] & square_bit(t))) return false;
     square v = make_square(file_of(t), rank_of(f));
     if (!(p.bitboards[o][pawn] & square_bit(v))) return false;
@@ -54,13 +48,12 @@ bool is_valid_move(position const& p, move const& m, check_map const& map) {
     return !is_square_attacked(p, s, t, f);
   }
 
-  if ((ours & square_bit(t)) || (map[64] & double_check_bit) || kind == castle) return false;
+  if ((ours & square_bit(t)) || (map[check_slot] & double_check_bit) || kind == castle) return false;
   if (!check_map_allows(map, f, t)) return false;
   bitboard occupancy = p.occupied();
   switch (type) {
     case pawn: {
-      bool last_rank = rank_of(t) == 0 || rank_of(t) == 7;
-      if ((kind == promotion) != last_rank) return false;
+      if ((kind == promotion) != on_last_rank(t)) return false;
       if (pawn_attacks[s][f] & square_bit(t)) return (occupancy & square_bit(t)) != 0;
       if (file_of(t) != file_of(f) || (occupancy & square_bit(t))) return false;
       int forward = s == white ? 8 : -8;

@@ -7,10 +7,14 @@
 #include "chess/attacks.h"
 #include "chess/position.h"
 
+// The byte after the 64 squares: the check state (0, 0x80 | checker, or 0xC0 double check), kept
+// apart from the king's own square so that callers need not know where the king stands.
+constexpr int check_slot = 64;
+
 // Bytes 0-63: 0, or 0x80 | the square of the enemy piece checking or pinning along the line
-// through that square. Byte 64: the check state (0, 0x80 | checker, or 0xC0 double check).
+// through that square; then the check state at check_slot.
 struct check_map {
-  uint8_t squares[65];
+  uint8_t squares[check_slot + 1];
 
   uint8_t& operator[](int i) { return squares[i]; }
   uint8_t operator[](int i) const { return squares[i]; }
@@ -23,7 +27,7 @@ constexpr uint8_t double_check_bit = 0x40;
 // True when a pawn, knight, bishop, rook or queen of c's opponent attacks q, with the square
 // lifted treated as empty. The opponent's king is not considered.
 inline bool is_square_attacked(position const& p, color c, square q, square lifted) {
-  color o = 1 - c;
+  color o = opponent(c);
   bitboard const* theirs = p.bitboards[o];
   bitboard occupancy = p.occupied() & ~square_bit(lifted);
   return (pawn_attacks[c][q] & theirs[pawn]) || (knight_attacks[q] & theirs[knight]) ||
@@ -33,7 +37,7 @@ inline bool is_square_attacked(position const& p, color c, square q, square lift
 
 // Fills map for p's side to move.
 inline void calc_check_map(check_map& map, position const& p) {
-  color s = p.side_to_move, o = 1 - s;
+  color s = p.side_to_move, o = opponent(s);
   square k = p.king_pos[s];
   bitboard const* theirs = p.bitboards[o];
   bitboard ours = p.bitboards[s][all_pieces];
@@ -61,12 +65,12 @@ inline void calc_check_map(check_map& map, position const& p) {
     king_mark = king_mark ? double_check : mark;
   }
   map[k] = king_mark;
-  map[64] = king_mark;
+  map[check_slot] = king_mark;
 }
 
 // The legality rule of the check map for a move of a piece other than the king from f to t.
 inline bool check_map_allows(check_map const& map, square f, square t) {
-  return map[64] ? (map[f] == 0 && map[t] == map[64]) : (map[f] == 0 || map[t] == map[f]);
+  return map[check_slot] ? (map[f] == 0 && map[t] == map[check_slot]) : (map[f] == 0 || map[t] == map[f]);
 }
 
 // True when m is a legal move in p; map must be p's check map. Any 16-bit value is answered.

@@ -7,12 +7,6 @@
 #include "chess/position.h"
 #include "chess/zobrist.h"
 
-// The squares attacked by the pawns P of colour c.
-inline bitboard pawn_attack_set(color c, bitboard P) {
-  constexpr bitboard not_a = ~file_mask(0), not_h = ~file_mask(7);
-  return c == white ? ((P & not_h) << 9) | ((P & not_a) << 7) : ((P & not_h) >> 7) | ((P & not_a) >> 9);
-}
-
 // m must be legal in p; nothing is tested.
 inline void apply_move(position& p, move m) {
   square from = move_from(m), to = move_to(m);
