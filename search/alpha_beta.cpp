@@ -62,7 +62,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
   pool_state& pool = *state.worker->pool;
   pool.ply_nodes[ply].add();
 
-  bool in_check = checks[64] != 0;
+  bool in_check = checks[check_slot] != 0;
   if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
   if (insufficient_material(pos)) return 0;
 
@@ -189,12 +189,12 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
 
   check_map child_checks;
   calc_check_map(child_checks, child);
-  bool const in_check = checks[64] != 0;
+  bool const in_check = checks[check_slot] != 0;
 
   int d = depth - ply_depth;
   bool extended = false;
   bool passed_push = false;
-  if (child_checks[64] != 0) {
+  if (child_checks[check_slot] != 0) {
     extended = true;
   } else if (mover == pawn && (rank_of(to) == (s == white ? 6 : 1) || rank_of(to) == (s == white ? 7 : 0) ||
                                !(passed_pawn_spans[s][to] & pos.bitboards[1 - s][pawn]))) {

@@ -49,7 +49,7 @@ public:
   move_info* parked_end;
 
 protected:
-  bool in_check() const { return (*checks)[64] != 0; }
+  bool in_check() const { return (*checks)[check_slot] != 0; }
 
   // A table move is made only when it is legal here: a key collision must not make an illegal move.
   void validate_hash_move() {

@@ -20,7 +20,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
   if (state.aborted()) return aborted_score;
   state.worker->pool->q_nodes.add();
 
-  bool const in_check = checks[64] != 0;
+  bool const in_check = checks[check_slot] != 0;
   if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
   if (insufficient_material(pos)) return 0;
   if (qdepth == 0) return 0;
@@ -65,7 +65,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
     state.tt->prefetch(child.hash);
     check_map child_checks;
     calc_check_map(child_checks, child);
-    bool const gives_check = child_checks[64] != 0;
+    bool const gives_check = child_checks[check_slot] != 0;
     if (captured == no_piece && !in_check && !gives_check) continue;
 
     // Delta pruning: even winning the victim and a margin cannot reach alpha.

@@ -260,7 +260,7 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   calc_result result{};
   if (root_list.empty()) {
     bool black_to_move = root.side_to_move == black;
-    if (root_checks[64] != 0) {
+    if (root_checks[check_slot] != 0) {
       logger::write_line(debug_stream(), black_to_move ? "\nWHITE WINS" : "BLACK WINS");
       result.forecast = black_to_move ? 32000 : -32000;
     } else {

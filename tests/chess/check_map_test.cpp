@@ -25,7 +25,7 @@ TEST(CheckMapTest, PinMarksTheLineUpToThePinnedPiece) {
   EXPECT_EQ(cm[b3], mark);
   EXPECT_EQ(cm[c2], mark);
   EXPECT_EQ(cm[d1], 0);
-  EXPECT_EQ(cm[64], 0);
+  EXPECT_EQ(cm[check_slot], 0);
   int marked = 0;
   for (int i = 0; i < 64; ++i) marked += cm[i] != 0;
   EXPECT_EQ(marked, 3);
@@ -35,20 +35,20 @@ TEST(CheckMapTest, PinMarksTheLineUpToThePinnedPiece) {
 TEST(CheckMapTest, ChecksAndDoubleCheck) {
   position rook_check = fen_position("4k3/8/8/8/4r3/8/8/4K3 w - - 0 1");
   check_map cm = map_of(rook_check);
-  EXPECT_EQ(cm[64], check_mark | e4);
+  EXPECT_EQ(cm[check_slot], check_mark | e4);
   EXPECT_EQ(cm[e1], check_mark | e4);
   EXPECT_EQ(cm[e3], check_mark | e4);
   EXPECT_EQ(cm[e2], check_mark | e4);
 
   position knight_check = fen_position("4k3/8/8/8/8/3n4/8/4K3 w - - 0 1");
-  EXPECT_EQ(map_of(knight_check)[64], check_mark | d3);
+  EXPECT_EQ(map_of(knight_check)[check_slot], check_mark | d3);
 
   position pawn_check = fen_position("4k3/8/8/8/8/8/3p4/4K3 w - - 0 1");
-  EXPECT_EQ(map_of(pawn_check)[64], check_mark | d2);
+  EXPECT_EQ(map_of(pawn_check)[check_slot], check_mark | d2);
 
   position twice = fen_position("4k3/8/8/8/4r3/3n4/8/4K3 w - - 0 1");
   check_map both = map_of(twice);
-  EXPECT_EQ(both[64], double_check);
+  EXPECT_EQ(both[check_slot], double_check);
   EXPECT_EQ(both[e1], double_check);
   EXPECT_EQ(both[d3], check_mark | d3);
 }

@@ -136,7 +136,7 @@ TEST_F(MoveGenerator, QuiescenceQuietChecksAtFirstPly) {
 
 TEST_F(MoveGenerator, QuiescenceInCheckYieldsEveryEvasion) {
   load("4k3/8/8/8/1b6/8/8/4K1N1 w - - 0 1");
-  ASSERT_NE(checks[64], 0);
+  ASSERT_NE(checks[check_slot], 0);
   auto list = drain_qsearch(false, false, mv("e1f2"));
   std::vector<move> all = legal_moves(pos);
   EXPECT_EQ(list.size(), all.size());

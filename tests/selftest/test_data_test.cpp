@@ -104,7 +104,7 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
     if (material <= 1000) ++endgames;
     check_map map;
     calc_check_map(map, p);
-    if (map[64] != 0) {
+    if (map[check_slot] != 0) {
       ++in_check;
       continue;
     }
@@ -115,9 +115,9 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
       check_map after_map;
       calc_check_map(after_map, after);
       if (move_kind_of(m) == promotion) ++quiet_promotions;
-      if (after_map[64] == 0) continue;
+      if (after_map[check_slot] == 0) continue;
       if (move_kind_of(m) == promotion) ++checking_promotions;
-      bool const by_other_piece = after_map[64] == double_check || (after_map[64] & 63) != move_to(m);
+      bool const by_other_piece = after_map[check_slot] == double_check || (after_map[check_slot] & 63) != move_to(m);
       if (by_other_piece && move_kind_of(m) != castle) ++discovered_checks;
       if (!by_other_piece && (p.board[move_from(m)] & 7) == pawn && move_kind_of(m) != promotion) ++pawn_checks;
     }
