@@ -1,4 +1,4 @@
-// FEN reading, castling-rights checks and the full consistency check of a position.
+// FEN reading and writing, castling-rights checks and the full consistency check of a position.
 #include "chess/fen.h"
 
 #include <sstream>
@@ -236,4 +236,52 @@ bool parse_fen(bool chess960, std::string const& fen, position& p, std::string* 
   }
   if (words.size() > 4) read_clock(words[4], p.halfmove_clock);
   return true;
+}
+
+namespace {
+
+// The FEN letter of the piece on s, 0 for an empty square; white wins where both colours claim s.
+char fen_letter(position const& p, square s) {
+  static char const letters[] = " PNBRQK";
+  for (color c = white; c <= black; ++c)
+    for (piece_type t = pawn; t <= king; ++t)
+      if (p.bitboards[c][t] & square_bit(s)) return c == white ? letters[t] : char(letters[t] - 'A' + 'a');
+  return 0;
+}
+
+}  // namespace
+
+std::string four_field_fen(position const& p, bool chess960) {
+  std::string text;
+  for (int rank = 7; rank >= 0; --rank) {
+    int empty = 0;
+    for (int file = 0; file < 8; ++file) {
+      char letter = fen_letter(p, make_square(file, rank));
+      if (!letter) {
+        ++empty;
+        continue;
+      }
+      if (empty) text += char('0' + empty);
+      empty = 0;
+      text += letter;
+    }
+    if (empty) text += char('0' + empty);
+    if (rank) text += '/';
+  }
+  text += p.side_to_move == white ? " w " : " b ";
+  std::string castling;
+  if (chess960) {
+    for (color c = white; c <= black; ++c)
+      for (int file = 0; file < 8; ++file)
+        if (p.castling_rights[c] & (1u << file)) castling += char((c == white ? 'A' : 'a') + file);
+  } else {
+    if (p.castling_rights[white] & 0x80) castling += 'K';
+    if (p.castling_rights[white] & 0x01) castling += 'Q';
+    if (p.castling_rights[black] & 0x80) castling += 'k';
+    if (p.castling_rights[black] & 0x01) castling += 'q';
+  }
+  text += castling.empty() ? "-" : castling;
+  text += ' ';
+  text += p.en_passant_square ? square_name(p.en_passant_square) : "-";
+  return text;
 }

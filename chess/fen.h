@@ -1,5 +1,5 @@
-// Reading FEN texts (Chess960 castling letters included) and checking castling rights;
-// position::verify is defined with them.
+// Reading and writing FEN texts (Chess960 castling letters included) and checking castling
+// rights; position::verify is defined with them.
 #pragma once
 
 #include <string>
@@ -20,3 +20,7 @@ bool parse_fen(engine_context const& ctx, std::string const& fen, position& p, s
 // True when both colours' castling rights agree with the kings and rooks; chess960 false also
 // demands the standard king and rook squares.
 bool check_castling_rights(position const& p, std::string& error, bool chess960);
+
+// The FEN fields of placement, side to move, castling rights and en passant square (no
+// counters). Castling is written as KQkq, or with chess960 as the rook files' letters.
+std::string four_field_fen(position const& p, bool chess960);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "chess/fen.h"
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
 #include "chess/move_parser.h"
@@ -60,59 +61,6 @@ std::string features() {
   text += "feature option=\"MultiPV -spin 1 1 99\"\n";
   text += "feature exclude=1\n";
   text += "feature done=1\n";
-  return text;
-}
-
-// The four FEN fields of placement, side to move, castling rights and en passant square.
-std::string four_field_fen(context const& ctx, position const& pos) {
-  static char const letters[] = " PNBRQK";
-  std::string text;
-  for (int rank = 7; rank >= 0; --rank) {
-    int empty = 0;
-    for (int file = 0; file < 8; ++file) {
-      int const sq = rank * 8 + file;
-      bitboard const bit = 1ull << sq;
-      int type = 0;
-      int colour = 0;
-      for (int c = 0; c < 2 && type == 0; ++c)
-        for (int t = pawn; t <= king; ++t)
-          if (pos.bitboards[c][t] & bit) {
-            type = t;
-            colour = c;
-            break;
-          }
-      if (type == 0) {
-        ++empty;
-        continue;
-      }
-      if (empty) text += static_cast<char>('0' + empty);
-      empty = 0;
-      char const letter = letters[type];
-      text += colour == 0 ? letter : static_cast<char>(letter - 'A' + 'a');
-    }
-    if (empty) text += static_cast<char>('0' + empty);
-    if (rank) text += '/';
-  }
-  text += pos.side_to_move == white ? " w " : " b ";
-  std::string castling;
-  if (ctx.chess960) {
-    for (int c = 0; c < 2; ++c)
-      for (int file = 0; file < 8; ++file)
-        if (pos.castling_rights[c] & (1u << file)) castling += static_cast<char>((c == 0 ? 'A' : 'a') + file);
-  } else {
-    if (pos.castling_rights[white] & 0x80) castling += 'K';
-    if (pos.castling_rights[white] & 0x01) castling += 'Q';
-    if (pos.castling_rights[black] & 0x80) castling += 'k';
-    if (pos.castling_rights[black] & 0x01) castling += 'q';
-  }
-  text += castling.empty() ? "-" : castling;
-  text += ' ';
-  if (pos.en_passant_square) {
-    text += static_cast<char>('a' + (pos.en_passant_square & 7));
-    text += static_cast<char>('1' + (pos.en_passant_square >> 3));
-  } else {
-    text += '-';
-  }
   return text;
 }
 
@@ -418,7 +366,7 @@ private:
     } else if (word == "moves") {
       list_moves(args);
     } else if (word == "fen") {
-      reply(four_field_fen(ctx_, g.pos));
+      reply(four_field_fen(g.pos, ctx_.chess960));
     } else if (word == "score" || word == "eval") {
       write_output(explain_eval(ctx_.pawn_table, g.pos));
     } else if (word == "hash") {

@@ -212,4 +212,31 @@ TEST(VerifyTest, CastlingRightsChecks) {
   EXPECT_EQ(error, "white's castling rights do not match the king positions");
 }
 
+struct fen_writer_case {
+  char const* fen;
+  bool chess960;
+  char const* written;
+};
+
+TEST(FenWriterTest, WritesTheFourFieldsItReads) {
+  fen_writer_case cases[] = {
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false,
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", true,
+       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w AHah -"},
+      {"r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3 12 40", false, "r3k2r/8/8/8/3pP3/8/8/R3K2R b Kq e3"},
+      {"4k3/8/8/2pP4/8/8/8/K7 w - c6 0 1", false, "4k3/8/8/2pP4/8/8/8/K7 w - c6"},
+      {"rknbbnrq/pppppppp/8/8/8/8/PPPPPPPP/R1NBBK1R w H - 0 1", true,
+       "rknbbnrq/pppppppp/8/8/8/8/PPPPPPPP/R1NBBK1R w H -"},
+      {"1r2k1r1/8/8/8/8/8/8/1R2K1R1 b GBgb - 0 1", true, "1r2k1r1/8/8/8/8/8/8/1R2K1R1 b BGbg -"},
+      {"8/8/8/8/8/8/8/K1k5 b - - 0 1", false, "8/8/8/8/8/8/8/K1k5 b - -"},
+  };
+  for (auto const& c : cases) {
+    position p = fen_position(c.fen, c.chess960);
+    std::string written = four_field_fen(p, c.chess960);
+    EXPECT_EQ(written, c.written) << c.fen;
+    EXPECT_EQ(four_field_fen(fen_position(written, c.chess960), c.chess960), written) << c.fen;
+  }
+}
+
 }  // namespace
