@@ -12,9 +12,9 @@ inline void apply_move(position& p, move m) {
   square from = move_from(m), to = move_to(m);
   move_kind kind = move_kind_of(m);
   uint8_t pc = p.board[from];
-  piece_type t = pc & 7;
-  color s = p.side_to_move, o = 1 - s;
-  piece_type ct = kind == en_passant ? pawn : kind == castle ? no_piece : p.board[to] & 7;
+  piece_type t = type_of_code(pc);
+  color s = p.side_to_move, o = opponent(s);
+  piece_type ct = kind == en_passant ? pawn : kind == castle ? no_piece : type_of_code(p.board[to]);
   zobrist_key_set const& keys = zobrist_keys;
 
   p.halfmove_clock = (ct != no_piece || t == pawn) ? 0 : p.halfmove_clock + 1;

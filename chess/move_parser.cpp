@@ -117,7 +117,7 @@ bool origin_agrees(parsed_move const& pm, square from) {
 
 bool agrees(position const& p, parsed_move const& pm, move m) {
   square const from = move_from(m), to = move_to(m);
-  if (pm.piece != 0 && (p.board[from] & 7) != pm.piece) return false;
+  if (pm.piece != 0 && type_of_code(p.board[from]) != pm.piece) return false;
   if (pm.capture && is_capture(p, m) == no_piece) return false;
   if (!origin_agrees(pm, from)) return false;
   if (pm.to_file != unset && pm.to_file != file_of(to)) return false;

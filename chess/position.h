@@ -140,7 +140,6 @@ struct position {
   bool verify(std::string& error) const;
 
   bitboard occupied() const { return bitboards[white][all_pieces] | bitboards[black][all_pieces]; }
-  bitboard pieces(color c, piece_type t) const { return bitboards[c][t]; }
 };
 
 // The type of the piece a move captures (pawn for en passant, none for castling); asked before
@@ -149,7 +148,7 @@ inline piece_type is_capture(position const& p, move m) {
   move_kind kind = move_kind_of(m);
   if (kind == en_passant) return pawn;
   if (kind == castle) return no_piece;
-  return p.board[move_to(m)] & 7;
+  return type_of_code(p.board[move_to(m)]);
 }
 
 // Shift of the 4-bit count of (c, t) in position::piece_sum, t = pawn .. queen.

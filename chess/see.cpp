@@ -26,7 +26,7 @@ int32_t see(position const& p, move const& m) {
     // Castling captures nothing, also where a Chess960 king's target holds its own rook.
     gain[0] = 0;
   } else {
-    gain[0] = piece_values[p.board[to] & 7].mg;
+    gain[0] = piece_values[type_of_code(p.board[to])].mg;
   }
 
   bitboard const rook_like = white_pieces[rook] | white_pieces[queen] | black_pieces[rook] | black_pieces[queen];
@@ -43,7 +43,7 @@ int32_t see(position const& p, move const& m) {
   if (!(attackers & p.bitboards[opponent(side)][all_pieces])) return gain[0];
 
   // A promoting pawn keeps the pawn's value on the square.
-  piece_type on_target = p.board[from] & 7;
+  piece_type on_target = type_of_code(p.board[from]);
   int last = 0;
   for (int d = 1;; ++d) {
     side = opponent(side);
