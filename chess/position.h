@@ -129,6 +129,8 @@ struct position {
   uint32_t halfmove_clock;
   uint64_t hash;
 
+  // Built (or read from FEN) before init_chess_tables, a position hashes with all-zero keys:
+  // pawn_hash 0 and hash 0 (~0 with black to move), until update_derived runs after the tables.
   position() { reset(); }
 
   // The standard start position, white to move.

@@ -16,7 +16,8 @@ extern zobrist_key_set zobrist_keys;
 // Generates the keys once; a second call does nothing.
 void init_zobrist_tables();
 
-// The hash of a position from scratch.
+// The hash of a position from scratch. Black to move has no key of its own: the hash is then
+// the complement (~) of white's, which is why making a move or a null move starts from ~hash.
 uint64_t get_zobrist_hash(position const& p);
 
 // The piece key of (t, c, s); 0 when t is not 1 to 6.
