@@ -14,14 +14,8 @@ inline void piece_moves(position const& p, move_info*& top, check_map const& cm)
 }  // namespace
 
 void calculate_moves_pawns(position const& p, move_info*& top, check_map const& cm) {
-  color s = p.side_to_move;
-  bitboard pawns = p.bitboards[s][pawn], enemy = p.bitboards[opponent(s)][all_pieces];
   push_pawn_pushes(p, cm, top);
-  auto pawn_capture = [&](square from, square to) { push_pawn_move(cm, top, from, to); };
-  if (s == white)
-    for_each_pawn_capture<white>(pawns, enemy, pawn_capture);
-  else
-    for_each_pawn_capture<black>(pawns, enemy, pawn_capture);
+  for_each_pawn_capture(p, [&](square from, square to) { push_pawn_move(cm, top, from, to); });
   for_each_en_passant(p, cm, [&](square from) { push_move(top, from, p.en_passant_square, en_passant_bits); });
 }
 

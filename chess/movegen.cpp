@@ -72,20 +72,15 @@ bool en_passant_is_legal(position const& p, check_map const& cm, square from) {
 }
 
 void calculate_moves_captures(position const& p, move_info*& top, check_map const& cm) {
-  color s = p.side_to_move;
   if (cm[check_slot] & double_check_bit) {
     king_captures(p, top);
     return;
   }
-  bitboard enemy = p.bitboards[opponent(s)][all_pieces];
-  auto pawn_capture = [&](square from, square to) { push_pawn_capture(p, cm, top, from, to); };
-  if (s == white)
-    for_each_pawn_capture<white>(p.bitboards[s][pawn], enemy, pawn_capture);
-  else
-    for_each_pawn_capture<black>(p.bitboards[s][pawn], enemy, pawn_capture);
+  for_each_pawn_capture(p, [&](square from, square to) { push_pawn_capture(p, cm, top, from, to); });
   for_each_en_passant(p, cm, [&](square from) {
     push_capture(top, from, p.en_passant_square, en_passant_bits, piece_values[pawn].mg * 31);
   });
+  bitboard enemy = p.bitboards[opponent(p.side_to_move)][all_pieces];
   for_each_piece_type(p, enemy, [&](auto mover, square from, bitboard targets) {
     push_piece_captures(p, cm, top, from, targets, mover);
   });

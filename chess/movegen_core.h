@@ -61,13 +61,18 @@ inline void push_pawn_pushes(check_map const& cm, move_info*& top, bitboard pawn
   }
 }
 
-inline void push_pawn_pushes(position const& p, check_map const& cm, move_info*& top) {
-  auto every = [](square, square) { return true; };
+// The same for the side to move.
+template <class filter>
+inline void push_pawn_pushes(position const& p, check_map const& cm, move_info*& top, filter keep) {
   bitboard pawns = p.bitboards[p.side_to_move][pawn], empty = ~p.occupied();
   if (p.side_to_move == white)
-    push_pawn_pushes<white>(cm, top, pawns, empty, every);
+    push_pawn_pushes<white>(cm, top, pawns, empty, keep);
   else
-    push_pawn_pushes<black>(cm, top, pawns, empty, every);
+    push_pawn_pushes<black>(cm, top, pawns, empty, keep);
+}
+
+inline void push_pawn_pushes(position const& p, check_map const& cm, move_info*& top) {
+  push_pawn_pushes(p, cm, top, [](square, square) { return true; });
 }
 
 // Calls push(from, to) for every capture of colour c's pawns onto a square of victims, those
@@ -83,6 +88,17 @@ inline void for_each_pawn_capture(bitboard pawns, bitboard victims, push_fn push
     square to = pop_lsb(targets);
     push(to - toward_h, to);
   }
+}
+
+// The same for the side to move's pawns onto enemy pieces.
+template <class push_fn>
+inline void for_each_pawn_capture(position const& p, push_fn push) {
+  color s = p.side_to_move;
+  bitboard pawns = p.bitboards[s][pawn], enemy = p.bitboards[opponent(s)][all_pieces];
+  if (s == white)
+    for_each_pawn_capture<white>(pawns, enemy, push);
+  else
+    for_each_pawn_capture<black>(pawns, enemy, push);
 }
 
 // Whether the en passant capture by the own pawn on from is legal (from must be beside the

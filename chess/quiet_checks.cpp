@@ -46,13 +46,9 @@ void calculate_moves_noncaptures<true>(position const& p, move_info*& top, check
 
   if (!(cm[check_slot] & double_check_bit)) {
     bitboard pawn_check_squares = pawn_attacks[o][g.enemy_king] | rank_mask(0) | rank_mask(7);
-    auto may_check = [&](square from, square to) {
+    push_pawn_pushes(p, cm, top, [&](square from, square to) {
       return (pawn_check_squares & square_bit(to)) || (lines & square_bit(from));
-    };
-    if (s == white)
-      push_pawn_pushes<white>(cm, top, ours[pawn], empty, may_check);
-    else
-      push_pawn_pushes<black>(cm, top, ours[pawn], empty, may_check);
+    });
     for_each_piece_type(p, empty, [&](auto type, square from, bitboard targets) {
       if (!g.discovers(from)) targets &= g.checking_squares<type>();
       push_targets(cm, top, from, targets);
