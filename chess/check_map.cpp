@@ -8,13 +8,12 @@ namespace {
 // A castling move from outside: the side, the rook and the squares must be those the rights give.
 bool castling_is_valid(position const& p, square f, square t, check_map const& map) {
   color s = p.side_to_move;
-  square base = s == white ? 0 : 56;
   if (map[check_slot] != 0 || rank_of(f) != home_rank(s)) return false;
-  bool king_side = t == castling_king_target(base, true);
-  if (!king_side && t != castling_king_target(base, false)) return false;
+  bool king_side = t == castling_king_target(s, true);
+  if (!king_side && t != castling_king_target(s, false)) return false;
   uint8_t rights = p.castling_rights[s];
   if (!rights) return false;
-  square r = base + (king_side ? bitscan_reverse(rights) : bitscan(rights));
+  square r = castling_rook(s, rights, king_side);
   if (king_side ? r <= f : r >= f) return false;
   return castling_is_legal(p, f, r, king_side);
 }

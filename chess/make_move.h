@@ -23,11 +23,9 @@ inline void apply_move(position& p, move m) {
   bitboard from_bit = square_bit(from), to_bit = square_bit(to);
 
   if (kind == castle) {
-    square base = s == white ? 0 : 56;
     bool king_side = file_of(to) == 6;
     uint8_t rights = p.castling_rights[s];
-    square r = base + (king_side ? bitscan_reverse(rights) : bitscan(rights));
-    square rt = base + (king_side ? 5 : 3);
+    square r = castling_rook(s, rights, king_side), rt = castling_rook_target(s, king_side);
     p.king_pos[s] = to;
     delta += pst[s][king][to];
     hash ^= keys.piece[king][s][to] ^ keys.castling[s][rights];

@@ -164,16 +164,11 @@ inline void for_each_king_step(position const& p, bitboard mask, push_fn push) {
   }
 }
 
-// The king's and the rook's targets of castling on the home rank whose first square is base.
-constexpr square castling_king_target(square base, bool king_side) { return base + (king_side ? 6 : 2); }
-constexpr square castling_rook_target(square base, bool king_side) { return base + (king_side ? 5 : 3); }
-
 // The castling rules once the king on k, the rook on r and the side are known; the caller has
 // tested that the side to move is not in check and holds the right of that rook.
 inline bool castling_is_legal(position const& p, square k, square r, bool king_side) {
   color s = p.side_to_move;
-  square base = s == white ? 0 : 56;
-  square king_target = castling_king_target(base, king_side), rook_target = castling_rook_target(base, king_side);
+  square king_target = castling_king_target(s, king_side), rook_target = castling_rook_target(s, king_side);
   bitboard enemy_king_zone = king_attacks[p.king_pos[opponent(s)]];
   if (enemy_king_zone & square_bit(king_target)) return false;
   bitboard must_be_empty = square_bit(king_target) | square_bit(rook_target) | between_squares[k][king_target] |
@@ -186,23 +181,23 @@ inline bool castling_is_legal(position const& p, square k, square r, bool king_s
   return !is_square_attacked(p, s, king_target, r) && !is_square_attacked(p, s, king_target, k);
 }
 
-// Appends every legal castling move in ascending rook-file order, each only when keep(rook_file,
-// king_side); never while in check.
+// Appends every legal castling move in ascending rook-file order, each only when keep(king_side);
+// never while in check.
 template <class filter>
 inline void push_castlings(position const& p, check_map const& cm, move_info*& top, filter keep) {
   if (cm[check_slot] != 0) return;
   color s = p.side_to_move;
-  square k = p.king_pos[s], base = s == white ? 0 : 56;
+  square k = p.king_pos[s];
   for (uint8_t rights = p.castling_rights[s]; rights;) {
     int rook_file = bitscan(rights);
     rights &= uint8_t(rights - 1);
     // A rook on the king's file or beyond it towards the a-file castles queen side.
     bool king_side = file_of(k) < rook_file;
-    if (keep(rook_file, king_side) && castling_is_legal(p, k, base + rook_file, king_side))
-      push_move(top, k, castling_king_target(base, king_side), castle_bits);
+    if (keep(king_side) && castling_is_legal(p, k, make_square(rook_file, home_rank(s)), king_side))
+      push_move(top, k, castling_king_target(s, king_side), castle_bits);
   }
 }
 
 inline void push_castlings(position const& p, check_map const& cm, move_info*& top) {
-  push_castlings(p, cm, top, [](int, bool) { return true; });
+  push_castlings(p, cm, top, [](bool) { return true; });
 }

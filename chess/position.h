@@ -153,6 +153,15 @@ inline piece_type is_capture(position const& p, move m) {
   return type_of_code(p.board[move_to(m)]);
 }
 
+// Castling puts the king on the c- or g-file and the rook on the d- or f-file of the home rank.
+constexpr square castling_king_target(color c, bool king_side) { return make_square(king_side ? 6 : 2, home_rank(c)); }
+constexpr square castling_rook_target(color c, bool king_side) { return make_square(king_side ? 5 : 3, home_rank(c)); }
+
+// The rook that c's castling to one side moves: the outermost of c's rights on that side.
+inline square castling_rook(color c, uint8_t rights, bool king_side) {
+  return make_square(king_side ? bitscan_reverse(rights) : bitscan(rights), home_rank(c));
+}
+
 // Shift of the 4-bit count of (c, t) in position::piece_sum, t = pawn .. queen.
 constexpr int piece_sum_shift(color c, piece_type t) { return 4 * (5 * c + t - 1); }
 inline int piece_count(position const& p, color c, piece_type t) {

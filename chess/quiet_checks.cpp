@@ -54,8 +54,8 @@ void calculate_moves_noncaptures<true>(position const& p, move_info*& top, check
       push_targets(cm, top, from, targets);
     });
     // Only when the castled rook lands on the enemy king's file.
-    push_castlings(p, cm, top, [&](int, bool king_side) {
-      return file_of(castling_rook_target(0, king_side)) == file_of(g.enemy_king);
+    push_castlings(p, cm, top, [&](bool king_side) {
+      return file_of(castling_rook_target(s, king_side)) == file_of(g.enemy_king);
     });
   }
 
