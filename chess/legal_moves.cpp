@@ -15,7 +15,7 @@ inline void piece_moves(position const& p, move_info*& top, check_map const& cm)
 
 void calculate_moves_pawns(position const& p, move_info*& top, check_map const& cm) {
   push_pawn_pushes(p, cm, top);
-  for_each_pawn_capture(p, [&](square from, square to) { push_pawn_move(cm, top, from, to); });
+  for_each_pawn_capture_set(p, [&](bitboard targets, int offset) { push_pawn_moves(cm, top, targets, offset); });
   for_each_en_passant(p, cm, [&](square from) { push_move(top, from, p.en_passant_square, en_passant_bits); });
 }
 

@@ -76,7 +76,12 @@ void calculate_moves_captures(position const& p, move_info*& top, check_map cons
     king_captures(p, top);
     return;
   }
-  for_each_pawn_capture(p, [&](square from, square to) { push_pawn_capture(p, cm, top, from, to); });
+  for_each_pawn_capture_set(p, [&](bitboard targets, int offset) {
+    while (targets) {
+      square to = pop_lsb(targets);
+      push_pawn_capture(p, cm, top, to - offset, to);
+    }
+  });
   for_each_en_passant(p, cm, [&](square from) {
     push_capture(top, from, p.en_passant_square, en_passant_bits, piece_values[pawn].mg * 31);
   });

@@ -75,30 +75,31 @@ inline void push_pawn_pushes(position const& p, check_map const& cm, move_info*&
   push_pawn_pushes(p, cm, top, [](square, square) { return true; });
 }
 
-// Calls push(from, to) for every capture of colour c's pawns onto a square of victims, those
-// towards the a-file first; legality is left to push.
+// Appends push_pawn_move from target - offset to every target, ascending.
+inline void push_pawn_moves(check_map const& cm, move_info*& top, bitboard targets, int offset) {
+  while (targets) {
+    square to = pop_lsb(targets);
+    push_pawn_move(cm, top, to - offset, to);
+  }
+}
+
+// Calls push(targets, offset) for the captures of colour c's pawns onto victims, toward the a-file
+// first; each target's origin is target - offset. Legality is left to push.
 template <color c, class push_fn>
-inline void for_each_pawn_capture(bitboard pawns, bitboard victims, push_fn push) {
-  constexpr int toward_a = pawn_step<c>::toward_a, toward_h = pawn_step<c>::toward_h;
-  for (bitboard targets = pawn_captures_toward_a<c>(pawns) & victims; targets;) {
-    square to = pop_lsb(targets);
-    push(to - toward_a, to);
-  }
-  for (bitboard targets = pawn_captures_toward_h<c>(pawns) & victims; targets;) {
-    square to = pop_lsb(targets);
-    push(to - toward_h, to);
-  }
+inline void for_each_pawn_capture_set(bitboard pawns, bitboard victims, push_fn push) {
+  push(pawn_captures_toward_a<c>(pawns) & victims, pawn_step<c>::toward_a);
+  push(pawn_captures_toward_h<c>(pawns) & victims, pawn_step<c>::toward_h);
 }
 
 // The same for the side to move's pawns onto enemy pieces.
 template <class push_fn>
-inline void for_each_pawn_capture(position const& p, push_fn push) {
+inline void for_each_pawn_capture_set(position const& p, push_fn push) {
   color s = p.side_to_move;
   bitboard pawns = p.bitboards[s][pawn], enemy = p.bitboards[opponent(s)][all_pieces];
   if (s == white)
-    for_each_pawn_capture<white>(pawns, enemy, push);
+    for_each_pawn_capture_set<white>(pawns, enemy, push);
   else
-    for_each_pawn_capture<black>(pawns, enemy, push);
+    for_each_pawn_capture_set<black>(pawns, enemy, push);
 }
 
 // Whether the en passant capture by the own pawn on from is legal (from must be beside the
