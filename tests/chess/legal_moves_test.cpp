@@ -22,7 +22,7 @@ TEST(LegalMovesTest, FullListMatchesTheStagesAndIsGroupedByPieceType) {
   int order[] = {0, 1, 5, 4, 3, 2, 6};  // position of each piece type in the list
   int last = 0;
   for (move m : moves) {
-    int rank_in_list = order[p.board[move_from(m)] & 7];
+    int rank_in_list = order[type_of_code(p.board[move_from(m)])];
     EXPECT_GE(rank_in_list, last);
     last = rank_in_list;
   }

@@ -153,7 +153,7 @@ void expect_quiet_check_contract(position const& p) {
   for (move m : checks) EXPECT_TRUE(std::binary_search(quiet.begin(), quiet.end(), m)) << std::hex << m;
   std::vector<move> sorted_checks = sorted(checks);
   EXPECT_EQ(std::adjacent_find(sorted_checks.begin(), sorted_checks.end()), sorted_checks.end());
-  square enemy_king = p.king_pos[1 - p.side_to_move];
+  square enemy_king = p.king_pos[opponent(p.side_to_move)];
   for (move m : quiet) {
     if (!gives_check(p, m)) continue;
     if (move_kind_of(m) == castle && file_of(move_to(m)) - (file_of(move_to(m)) == 6 ? 1 : -1) != file_of(enemy_king))
