@@ -93,7 +93,7 @@ inline constexpr auto& between_squares = geometry.between_squares;
 inline constexpr auto& passed_pawn_spans = geometry.passed_pawn_spans;
 inline constexpr auto& double_push_ranks = geometry.double_push_ranks;
 
-// Pawns on these files keep a capture toward the a-file (h-file) on the board.
+// Only pawns off the a-file (h-file) have a capture toward it.
 constexpr bitboard not_file_a = ~file_mask(0);
 constexpr bitboard not_file_h = ~file_mask(7);
 
