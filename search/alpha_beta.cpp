@@ -148,7 +148,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
           // An aborted child returns a meaningless 32000 here: it teaches the move tables nothing.
           if (is_quiet(pos, m) && !state.aborted()) {
             state.update_killers(s, ply, m);
-            if (phase == 6) update_history(state, pos, gen, m);
+            if (phase == phase_quiet_moves) update_history(state, pos, gen, m);
           }
           break;
         }
@@ -212,13 +212,14 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
                                child_capture_square));
 
   int const r = (depth - horizon_depth) / ply_depth;
-  if (!is_pv && !extended && phase == 6 && !in_check && !passed_push && (best >= -mate_band_limit || best == aborted_score)) {
+  if (!is_pv && !extended && phase == phase_quiet_moves && !in_check && !passed_push &&
+      (best >= -mate_band_limit || best == aborted_score)) {
     if (r <= 3 && int16_t(eval + futility_margins[r]) <= alpha) return pruned_score;
     if (depth - ply_depth <= exchange_pruning_depth && see(pos, m) < 0) return pruned_score;
   }
 
   int16_t v;
-  if (!extended && index >= (is_pv ? 5 : 3) && phase >= 6 && !in_check && depth >= lmr_min_depth) {
+  if (!extended && index >= (is_pv ? 5 : 3) && phase >= phase_quiet_moves && !in_check && depth >= lmr_min_depth) {
     int reduction = (index - 3) / 5 + 6 + (is_pv ? 0 : 6);
     v = int16_t(-alpha_beta(state, d - reduction, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha),
                             0, no_eval, no_square));

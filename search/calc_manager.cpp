@@ -65,7 +65,7 @@ void master_worker_thread::run() { run_loop(); }
 
 void pool_state::abort_all() {
   if (split_point* sp = current_split_point) {
-    sp->generator->phase = 8;
+    sp->generator->close();
     current_split_point = nullptr;
     // Nobody is left to finish it: tell the owner here, or it would wait for ever.
     if (sp->helping_threads == 0) {

@@ -10,6 +10,19 @@
 #include "chess/see.h"
 #include "search/search_state.h"
 
+// The generators' stages. After next() has handed out a move, phase names the stage it came
+// from; 0 is the fresh generator and phase_closed hands out nothing more.
+enum : int {
+  phase_start = 0,
+  phase_hash_move = 1,
+  phase_good_captures = 2,
+  phase_first_killer = 4,
+  phase_second_killer = 5,
+  phase_quiet_moves = 6,
+  phase_losing_captures = 7,
+  phase_closed = 8,
+};
+
 // Stable insertion sort, highest key first; equal keys keep their generation order.
 inline void sort_move_list(move_info* begin, move_info* end) {
   for (move_info* p = begin + 1; p < end; ++p) {
@@ -25,7 +38,7 @@ public:
   phased_move_generator_base(search_state& state, position const& pos, check_map const& checks)
       : hash_move(0),
         state(&state),
-        phase(0),
+        phase(phase_start),
         list_start(state.move_stack_top),
         current(state.move_stack_top),
         pos(&pos),
@@ -38,6 +51,10 @@ public:
 
   // The next move, 0 when none is left; phase then tells where it came from.
   virtual move next() = 0;
+
+  // Hands out no further move; other threads may call it on a shared generator under the pool mutex.
+  void close() { phase = phase_closed; }
+  bool closed() const { return phase >= phase_closed; }
 
   move hash_move;
   search_state* state;
@@ -60,19 +77,19 @@ protected:
   // victim (en passant takes a pawn with a pawn).
   static bool cheap_enough(position const& p, move m) { return (p.board[move_from(m)] & 7) <= is_capture(p, m); }
 
-  // Phases 0 to 2 of both generators: the hash move (set phase 1 first), then the captures that
-  // do not lose material; losing ones are parked when keep_losing is set, else dropped. Returns
-  // 0 when the captures are used up.
+  // The first stages of both generators: the hash move, then the captures that do not lose
+  // material; losing ones are parked when keep_losing is set, else dropped. Returns 0 when the
+  // captures are used up.
   move hash_move_or_good_capture(bool keep_losing) {
-    if (phase == 0) {
-      phase = 1;
+    if (phase == phase_start) {
+      phase = phase_hash_move;
       validate_hash_move();
       if (hash_move) return hash_move;
     }
-    if (phase == 1) {
+    if (phase == phase_hash_move) {
       calculate_moves_captures(*pos, state->move_stack_top, *checks);
       sort_move_list(current, state->move_stack_top);
-      phase = 2;
+      phase = phase_good_captures;
     }
     while (current < state->move_stack_top) {
       move m = (current++)->move;
@@ -101,7 +118,7 @@ protected:
   }
 
   void start_losing_captures() {
-    phase = 7;
+    phase = phase_losing_captures;
     current = list_start;
     state->move_stack_top = parked_end;
     sort_move_list(list_start, parked_end);
@@ -109,7 +126,7 @@ protected:
 
   move next_losing_capture() {
     if (current < parked_end) return (current++)->move;
-    phase = 8;
+    close();
     return 0;
   }
 };
@@ -133,27 +150,26 @@ private:
   }
 };
 
+// Each case resumes after the stage that handed out the previous move.
 inline move move_generator::next() {
   switch (phase) {
-  case 0:
-  case 1:
-  case 2:
+  case phase_start:
+  case phase_hash_move:
+  case phase_good_captures:
     if (move m = hash_move_or_good_capture(true)) return m;
     state->move_stack_top = parked_end;
-    [[fallthrough]];
-  case 3:
-    phase = 4;
+    phase = phase_first_killer;
     if (killer_usable(killers[0])) return served_killers[0] = killers[0];
     [[fallthrough]];
-  case 4:
-    phase = 5;
+  case phase_first_killer:
+    phase = phase_second_killer;
     if (killers[1] != killers[0] && killer_usable(killers[1])) return served_killers[1] = killers[1];
     [[fallthrough]];
-  case 5:
+  case phase_second_killer:
     generate_quiet_moves<false>();
-    phase = 6;
+    phase = phase_quiet_moves;
     [[fallthrough]];
-  case 6:
+  case phase_quiet_moves:
     while (current < state->move_stack_top) {
       move m = (current++)->move;
       if (m == hash_move || m == served_killers[0] || m == served_killers[1]) continue;
@@ -161,7 +177,7 @@ inline move move_generator::next() {
     }
     start_losing_captures();
     [[fallthrough]];
-  case 7:
+  case phase_losing_captures:
     return next_losing_capture();
   default:
     return 0;
@@ -184,9 +200,9 @@ public:
 
 inline move qsearch_move_generator::next() {
   switch (phase) {
-  case 0:
-  case 1:
-  case 2:
+  case phase_start:
+  case phase_hash_move:
+  case phase_good_captures:
     if (move m = hash_move_or_good_capture(in_check() || is_pv)) return m;
     if (in_check()) {
       generate_quiet_moves<false>();
@@ -196,9 +212,9 @@ inline move qsearch_move_generator::next() {
       start_losing_captures();
       return next_losing_capture();
     }
-    phase = 6;
+    phase = phase_quiet_moves;
     [[fallthrough]];
-  case 6:
+  case phase_quiet_moves:
     while (current < state->move_stack_top) {
       move m = (current++)->move;
       if (m == hash_move) continue;
@@ -206,7 +222,7 @@ inline move qsearch_move_generator::next() {
     }
     start_losing_captures();
     [[fallthrough]];
-  case 7:
+  case phase_losing_captures:
     return next_losing_capture();
   default:
     return 0;

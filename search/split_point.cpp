@@ -21,14 +21,12 @@ bool leads_to_current(split_point const* sp, split_point const* current) {
   return false;
 }
 
-bool generator_closed(split_point const& sp) { return sp.generator->phase >= 8; }
-
 // No move is left and nobody searches one: the owner may continue. Also true for a split point
 // closed by an abort before any thread joined it.
-bool is_finished(split_point const& sp) { return sp.finished || (generator_closed(sp) && sp.helping_threads == 0); }
+bool is_finished(split_point const& sp) { return sp.finished || (sp.generator->closed() && sp.helping_threads == 0); }
 
 void notify_owner_if_finished(split_point& sp) {
-  if (generator_closed(sp) && sp.helping_threads == 0) {
+  if (sp.generator->closed() && sp.helping_threads == 0) {
     sp.finished = 1;
     if (sp.owner_thread->idle) sp.owner_thread->wakeup.signal();
   }
@@ -108,7 +106,7 @@ void help_at_split_point(worker_thread& thread, scoped_lock& lock) {
     if (chain_aborted(p->parent)) {
       pool.current_split_point = nullptr;
       p->aborted.store(1, std::memory_order_release);
-      p->generator->phase = 8;
+      p->generator->close();
       notify_owner_if_finished(*p);
       continue;
     }
@@ -159,7 +157,7 @@ void help_at_split_point(worker_thread& thread, scoped_lock& lock) {
             worker_thread& other = *pool.threads[pop_lsb(others)];
             other.states[p->helping_state_index[other.index]].abort.store(1, std::memory_order_release);
           }
-          p->generator->phase = 8;
+          p->generator->close();
         }
       }
     }

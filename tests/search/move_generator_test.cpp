@@ -109,6 +109,40 @@ TEST_F(MoveGenerator, KillersAfterCapturesWhenUsable) {
   EXPECT_EQ(std::count_if(same.begin(), same.end(), [&](auto const& e) { return e.first == k0; }), 1);
 }
 
+// The search reads these values to decide history updates and reductions.
+TEST_F(MoveGenerator, PhaseNamesKeepTheirValues) {
+  struct {
+    int name, value;
+  } const cases[] = {{phase_start, 0},          {phase_hash_move, 1},     {phase_good_captures, 2},
+                     {phase_first_killer, 4},   {phase_second_killer, 5}, {phase_quiet_moves, 6},
+                     {phase_losing_captures, 7}, {phase_closed, 8}};
+  for (auto const& c : cases) EXPECT_EQ(c.name, c.value);
+}
+
+TEST_F(MoveGenerator, ClosedGeneratorHandsOutNothing) {
+  load(captures_fen);
+  auto expect_closes = [](phased_move_generator_base& gen) {
+    ASSERT_NE(gen.next(), 0);
+    EXPECT_FALSE(gen.closed());
+    gen.close();
+    EXPECT_TRUE(gen.closed());
+    EXPECT_EQ(gen.phase, uint32_t(phase_closed));
+    EXPECT_EQ(gen.next(), 0);
+    EXPECT_EQ(gen.next(), 0);
+  };
+  move_info* top = state->move_stack_top;
+  {
+    move killers[2] = {0, 0};
+    move_generator gen(*state, pos, checks, killers);
+    expect_closes(gen);
+  }
+  {
+    qsearch_move_generator gen(*state, pos, checks, true, true);
+    expect_closes(gen);
+  }
+  EXPECT_EQ(state->move_stack_top, top);
+}
+
 TEST_F(MoveGenerator, SortIsStableHighestFirst) {
   move_info list[5] = {{1, 5}, {2, 7}, {3, 5}, {4, 9}, {5, 7}};
   sort_move_list(list, list + 5);
