@@ -7,6 +7,7 @@
 
 #include "chess/attacks.h"
 #include "eval/geometry.h"
+#include "eval/mate_scores.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ bool kp_k(const position& pos, int16_t& value) {
     return true;
   }
   if (!(square_rule[white][f.to_move()][k] & square_bit(p))) {
-    value = f.won(30500 + rank_of(p));
+    value = f.won(mate_band + rank_of(p));
     return true;
   }
   if (!kp_k_rule(f.strong_king(), k, p, f.to_move())) return false;

@@ -63,13 +63,14 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
   pool.ply_nodes[ply].add();
 
   bool in_check = checks[check_slot] != 0;
-  if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
+  if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? mated_in(ply) : 0;
   if (insufficient_material(pos)) return 0;
 
   bool const is_pv = alpha + 1 != beta;
   int16_t const alpha_in = alpha;
-  if (beta > 31999 - ply) beta = int16_t(31999 - ply);
-  if (alpha < ply - 32000) alpha = int16_t(ply - 32000);
+  // No line can do better than mating with the next move, or worse than being mated here.
+  if (beta > mate_in(ply + 1)) beta = mate_in(ply + 1);
+  if (alpha < mated_in(ply)) alpha = mated_in(ply);
   if (beta <= alpha) return alpha;
 
   transposition_table& tt = *state.tt;
@@ -87,16 +88,16 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
       if (!hash_move) tt.store(pos.hash, 0, uint8_t(ply), 0, 0, 0, nullptr, state.tt_clock, eval);
     }
     // Razoring: far below beta near the horizon, a quiescence search decides.
-    if (r <= 2 && eval + razor_margins[r] < beta && !hash_move && beta >= -mate_band_limit &&
-        beta <= mate_band_limit && !pawn_on_seventh(pos, s)) {
+    if (r <= 2 && eval + razor_margins[r] < beta && !hash_move && beta > -mate_band && beta < mate_band &&
+        !pawn_on_seventh(pos, s)) {
       int m = razor_margins[r];
       int16_t v = quiescence_search(state, ply, quiescence_budget, pos, checks, int16_t(beta - m - 1),
                                     int16_t(beta - m), eval);
       if (v < beta - m) return v;
     }
     // Null move: if passing still holds beta, so will a real move; verified at great depth.
-    if (eval >= beta && !null_flag && beta >= -mate_band_limit && beta <= mate_band_limit &&
-        depth >= null_move_min_depth && pos.material[s].mg != 0) {
+    if (eval >= beta && !null_flag && beta > -mate_band && beta < mate_band && depth >= null_move_min_depth &&
+        pos.material[s].mg != 0) {
       uint8_t const ep = pos.en_passant_square;
       uint64_t const hash = pos.hash;
       pos.hash = ~(hash ^ zobrist_keys.en_passant[ep]);
@@ -114,7 +115,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
       pos.side_to_move = s;
       pos.hash = hash;
       if (v >= beta) {
-        if (v >= 30500) v = beta;
+        if (v >= mate_band) v = beta;
         if (depth < null_move_verify_depth) return v;
         int16_t w = alpha_beta(state, depth - null_move_reduction, ply, pos, checks, alpha, beta, 1, eval,
                                last_capture_square);
@@ -145,7 +146,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
       if (v > alpha) {
         best_move = m;
         if (v >= beta) {
-          // An aborted child returns a meaningless 32000 here: it teaches the move tables nothing.
+          // A cut-off by an aborted child means nothing: it teaches the move tables nothing.
           if (is_quiet(pos, m) && !state.aborted()) {
             state.update_killers(s, ply, m);
             if (phase == phase_quiet_moves) update_history(state, pos, gen, m);
@@ -162,7 +163,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
     }
   }
 
-  if (count == 0) return in_check ? int16_t(ply - 32000) : 0;
+  if (count == 0) return in_check ? mated_in(ply) : 0;
   if (best == aborted_score) {
     if (!state.aborted())
       tt.store(pos.hash, uint16_t(depth), uint8_t(ply), alpha_in, alpha_in, beta, nullptr, state.tt_clock, eval);
@@ -213,7 +214,7 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
 
   int const r = (depth - horizon_depth) / ply_depth;
   if (!is_pv && !extended && phase == phase_quiet_moves && !in_check && !passed_push &&
-      (best >= -mate_band_limit || best == aborted_score)) {
+      (best > -mate_band || best == aborted_score)) {
     if (r <= 3 && int16_t(eval + futility_margins[r]) <= alpha) return pruned_score;
     if (depth - ply_depth <= exchange_pruning_depth && see(pos, m) < 0) return pruned_score;
   }

@@ -6,6 +6,7 @@
 
 #include "chess/check_map.h"
 #include "chess/position.h"
+#include "eval/mate_scores.h"
 #include "search/search_state.h"
 
 // Depths are in sixths of a ply; a move normally costs 6.
@@ -13,11 +14,14 @@ constexpr int ply_depth = 6;
 constexpr int horizon_depth = 47;
 constexpr int max_full_width_ply = 59;
 constexpr int quiescence_budget = 40;
-constexpr int16_t infinite_score = 32000;
-constexpr int16_t aborted_score = -32000;
+// The depth of the positions after the root moves in an iteration of that many plies: the search
+// is full width down to that ply.
+constexpr int iteration_depth(int iteration) { return horizon_depth + ply_depth * (iteration - 1); }
+// Beyond every score a position can have: the bounds of a full window.
+constexpr int16_t infinite_score = mate_score;
+constexpr int16_t aborted_score = -infinite_score;
 constexpr int16_t pruned_score = -32001;
-constexpr int16_t no_eval = 32000;
-constexpr int mate_band_limit = 30499;
+constexpr int16_t no_eval = infinite_score;
 constexpr uint8_t no_square = 64;
 
 constexpr int razor_margins[3] = {220, 250, 290};

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int states_per_thread = 10;
-
 search_state* make_states(worker_thread* owner, context& ctx) {
   void* block = ::operator new(sizeof(search_state) * states_per_thread, std::align_val_t(64));
   search_state* states = static_cast<search_state*>(block);

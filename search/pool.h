@@ -14,6 +14,9 @@
 
 class context;
 
+// One search state per nesting level of split points.
+constexpr int states_per_thread = 10;
+
 class worker_thread : public thread {
 public:
   worker_thread(pool_state* pool, uint64_t index);
@@ -25,7 +28,7 @@ public:
   bool quit = false;
   // Read without the mutex by the root iteration; set under it.
   std::atomic<bool> abort{false};
-  // Ten states, one per nesting level of split points; on the heap, they are large.
+  // states_per_thread of them, on the heap: they are large.
   search_state* states;
   int32_t nesting = 0;
   bool idle = true;

@@ -21,7 +21,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
   state.worker->pool->q_nodes.add();
 
   bool const in_check = checks[check_slot] != 0;
-  if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? int16_t(ply - 32000) : 0;
+  if (pos.halfmove_clock > 99) return in_check && has_no_legal_move(state, pos, checks) ? mated_in(ply) : 0;
   if (insufficient_material(pos)) return 0;
   if (qdepth == 0) return 0;
 
@@ -96,7 +96,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
     }
   }
 
-  if (best == aborted_score && in_check) return int16_t(ply - 32000);
+  if (best == aborted_score && in_check) return mated_in(ply);
   if (!state.aborted())
     tt.store(pos.hash, table_depth, uint8_t(ply), best, alpha_in, beta, &best_move, state.tt_clock, eval);
   return best;

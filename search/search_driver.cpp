@@ -73,7 +73,7 @@ void collect_pv(transposition_table& tt, position const& root, move_data& md, in
   for (int k = 1; k < iteration && n < max_search_plies; ++k) {
     int16_t score = 0, eval = no_eval;
     move m = 0;
-    tt.lookup(p.hash, 0, 0, -32000, 32000, score, m, eval);
+    tt.lookup(p.hash, 0, 0, -infinite_score, infinite_score, score, m, eval);
     if (!m) break;
     check_map checks;
     calc_check_map(checks, p);
@@ -91,7 +91,7 @@ void restore_pv(transposition_table& tt, position const& root, move_data const& 
   for (int k = 1; k < max_search_plies && md.pv[k]; ++k) {
     int16_t score = 0, eval = no_eval;
     move m = 0;
-    tt.lookup(p.hash, 0, 0, -32000, 32000, score, m, eval);
+    tt.lookup(p.hash, 0, 0, -infinite_score, infinite_score, score, m, eval);
     if (m != md.pv[k]) tt.store(p.hash, 0, uint8_t(k), 0, 0, 0, &md.pv[k], clock, no_eval);
     apply_move(p, md.pv[k]);
   }
@@ -131,7 +131,7 @@ void master_worker_thread::process(scoped_lock& lock) {
   lock.unlock();
 
   transposition_table& tt = *st.tt;
-  int const depth = ply_depth * iteration + 41;
+  int const depth = iteration_depth(iteration);
   int16_t best = aborted_score;
   for (size_t i = 0; i < root_moves.size() && !aborted(); ++i) {
     move const m = root_moves[i].move_info.move;
@@ -154,21 +154,21 @@ void master_worker_thread::process(scoped_lock& lock) {
       if (best == aborted_score) {
         int16_t prev = int16_t(root_moves[i].move_info.key);
         if (prev == aborted_score) {
-          v = search(-32000, 32000);
+          v = search(-infinite_score, infinite_score);
         } else {
           int lower = int16_t(prev - aspiration_margin), upper = int16_t(prev + aspiration_margin);
-          if (lower <= -32000) lower = -32000;
-          if (upper >= 32000) upper = 32000;
+          if (lower <= -infinite_score) lower = -infinite_score;
+          if (upper >= infinite_score) upper = infinite_score;
           if (lower >= upper) {
-            v = search(-32000, 32000);
+            v = search(-infinite_score, infinite_score);
           } else {
             v = search(lower, upper);
-            if (!(lower < v && v < upper)) v = search(-32000, 32000);
+            if (!(lower < v && v < upper)) v = search(-infinite_score, infinite_score);
           }
         }
       } else {
         v = search(best, best + 1);
-        if (v > best) v = search(best, 32000);
+        if (v > best) v = search(best, infinite_score);
       }
     }
 
@@ -213,7 +213,7 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   {
     scoped_lock lock(st.pool_mutex);
     for (worker_thread* t : pool.threads)
-      for (int i = 0; i < 10; ++i) t->states[i].age_history();
+      for (int i = 0; i < states_per_thread; ++i) t->states[i].age_history();
   }
   time_note(time_limit, deadline);
 
@@ -262,7 +262,7 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
     bool black_to_move = root.side_to_move == black;
     if (root_checks[check_slot] != 0) {
       logger::write_line(debug_stream(), black_to_move ? "\nWHITE WINS" : "BLACK WINS");
-      result.forecast = black_to_move ? 32000 : -32000;
+      result.forecast = black_to_move ? mate_score : -mate_score;
     } else {
       logger::write_line(debug_stream(), black_to_move ? "\nDRAW" : "DRAW");
       result.forecast = 0;
@@ -289,7 +289,7 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   master.callback = &callback;
   master.start = start;
   for (worker_thread* t : pool.threads)
-    for (int i = 0; i < 10; ++i) t->states[i].tt_clock = tt_clock;
+    for (int i = 0; i < states_per_thread; ++i) t->states[i].tt_clock = tt_clock;
 
   duration extra_total;
   for (int d = std::min(2, limit); d <= limit && !st.abort.load(std::memory_order_acquire) && master.started; ++d) {

@@ -86,7 +86,7 @@ void split(search_state& state, int depth, int ply, position& pos, check_map con
       if (chain_aborted(owner.active_split_point)) state.abort.store(1, std::memory_order_release);
       return;
     }
-    if (owner.nesting <= 9 && leads_to_current(&sp, pool.current_split_point)) {
+    if (owner.nesting < states_per_thread && leads_to_current(&sp, pool.current_split_point)) {
       if (pool.current_split_point != &sp) ++owner.helps_below_own_split_point;
       help_at_split_point(owner, lock);
     } else {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "chess/position.h"
+#include "eval/mate_scores.h"
 #include "search/sharded_counter.h"
 
 // Two words. Data: bits 0-7 clock, 8-16 depth, 17-32 move, 33-34 bound, 35-63 the score
@@ -22,9 +23,6 @@ struct alignas(64) tt_bucket {
 static_assert(sizeof(tt_bucket) == 64, "a bucket is one cache line");
 
 enum : int { tt_exact = 1, tt_lower = 2, tt_upper = 3 };
-
-// Scores beyond this (either sign) are mate scores, kept relative to the storing node.
-constexpr int tt_mate_band = 30500;
 
 namespace tt_detail {
 
@@ -93,9 +91,9 @@ inline int transposition_table::lookup(uint64_t key, uint16_t depth, uint8_t ply
     m = move(data >> 17);
     if (depth_of(data) >= depth) {
       int s = int16_t(uint16_t(data >> 35));
-      if (s > tt_mate_band)
+      if (s > mate_band)
         s -= ply;
-      else if (s < -tt_mate_band)
+      else if (s < -mate_band)
         s += ply;
       score = int16_t(s);
       unsigned bound = unsigned(data >> 33) & 3;
@@ -116,10 +114,11 @@ inline void transposition_table::store(uint64_t key, uint16_t depth, uint8_t ply
   using namespace tt_detail;
   if (__builtin_expect(bucket_count == 0, 0)) return;
   uint64_t bound = score >= beta ? tt_lower : score > alpha ? tt_exact : tt_upper;
+  // Mate scores are kept relative to the storing node, so that they hold at any ply.
   int s = score;
-  if (s > tt_mate_band)
+  if (s > mate_band)
     s += ply;
-  else if (s < -tt_mate_band)
+  else if (s < -mate_band)
     s -= ply;
   uint64_t m = best_move ? *best_move : 0;
   uint64_t data = uint64_t(clock) | uint64_t(depth & 511) << 8 | m << 17 | bound << 33 |

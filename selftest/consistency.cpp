@@ -19,6 +19,7 @@
 #include "eval/endgame.h"
 #include "eval/eval_report.h"
 #include "eval/evaluate.h"
+#include "eval/mate_scores.h"
 
 namespace {
 
@@ -139,8 +140,8 @@ namespace {
 
 bool endgame_sign_holds(int16_t value, int sign) {
   if (sign == 0) return value == 0;
-  if (sign > 0) return value > 30499;
-  return value < -30500;
+  if (sign > 0) return value >= mate_band;
+  return value < -mate_band;
 }
 
 }  // namespace

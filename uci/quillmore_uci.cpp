@@ -11,6 +11,7 @@
 #include "chess/move_parser.h"
 #include "chess/notation.h"
 #include "chess/position.h"
+#include "eval/mate_scores.h"
 #include "search/calc_manager.h"
 #include "search/context.h"
 #include "search/reports.h"
@@ -309,8 +310,8 @@ void quillmore_uci::impl::on_new_best_move(uint32_t multipv, position const& roo
   pairs.emplace_back("nodes", std::to_string(nodes));
   pairs.emplace_back("multipv", std::to_string(multipv));
   int mate = 0;
-  if (score > 30500) mate = (32001 - score) / 2;
-  if (score < -30500) mate = (-32000 - score) / 2;
+  if (score > mate_band) mate = (mate_score + 1 - score) / 2;
+  if (score < -mate_band) mate = (-mate_score - score) / 2;
   if (mate != 0)
     pairs.emplace_back("score mate", std::to_string(mate));
   else

@@ -17,6 +17,7 @@
 #include "chess/see.h"
 #include "chess/zobrist.h"
 #include "eval/eval_report.h"
+#include "search/alpha_beta.h"
 #include "selftest/perft.h"
 #include "support/logger.h"
 #include "support/system.h"
@@ -139,8 +140,8 @@ private:
     } else {
       int16_t score = 0;
       move m = 0;
-      int16_t eval = 32000;
-      ctx_.tt.lookup(game_.pos.hash, 0, 0, -32000, 32000, score, m, eval);
+      int16_t eval = no_eval;
+      ctx_.tt.lookup(game_.pos.hash, 0, 0, -infinite_score, infinite_score, score, m, eval);
       if (m != 0 && is_legal_move(game_.pos, m)) write_output("Hint: " + xboard_move_text(ctx_, game_.pos, m) + "\n");
     }
   }

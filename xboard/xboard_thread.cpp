@@ -7,6 +7,7 @@
 
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
+#include "eval/mate_scores.h"
 #include "support/logger.h"
 
 move_time plan_move_time(xboard_state& game) {
@@ -123,9 +124,9 @@ void xboard_thread::run() {
       unlimited = g.context.ponder;
     } else if (legal_moves(g.pos).empty()) {
       // Only a position without a legal move ends the game; excluded moves do not.
-      if (result.forecast == 32000) {
+      if (result.forecast == mate_score) {
         write_output("1-0 (White wins)\n");
-      } else if (result.forecast == -32000) {
+      } else if (result.forecast == -mate_score) {
         write_output("0-1 (Black wins)\n");
       } else {
         write_output("1/2-1/2 (Draw)\n");
