@@ -141,3 +141,11 @@ inline void apply_move(position& p, move m) {
   p.side_to_move = o;
   p.hash = hash;
 }
+
+// Passes the turn: only the side to move, the en passant square and the hash change, so the
+// caller takes it back by restoring those three fields.
+inline void apply_null_move(position& p) {
+  p.hash = ~(p.hash ^ zobrist_keys.en_passant[p.en_passant_square]);
+  p.en_passant_square = 0;
+  p.side_to_move = opponent(p.side_to_move);
+}

@@ -7,7 +7,6 @@
 #include "chess/legal_moves.h"
 #include "chess/make_move.h"
 #include "chess/see.h"
-#include "chess/zobrist.h"
 #include "eval/eval_params.h"
 #include "eval/evaluate.h"
 #include "search/move_generator.h"
@@ -100,9 +99,7 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
         pos.material[s].mg != 0) {
       uint8_t const ep = pos.en_passant_square;
       uint64_t const hash = pos.hash;
-      pos.hash = ~(hash ^ zobrist_keys.en_passant[ep]);
-      pos.en_passant_square = 0;
-      pos.side_to_move = 1 - s;
+      apply_null_move(pos);
       int16_t v;
       {
         null_move_guard guard(state.seen, pos.hash, ply);

@@ -103,4 +103,28 @@ TEST(MakeMoveTest, PromotionWithCapture) {
   for (piece_type t : {knight, bishop, rook}) EXPECT_EQ(after(p, create_promotion(b7, b8, t)).board[b8], t);
 }
 
+TEST(MakeMoveTest, NullMoveChangesOnlyTurnEnPassantAndHash) {
+  for (char const* fen : {"4k3/8/8/8/3p4/8/4P3/4K3 w - - 7 1", "4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1"}) {
+    position const p = fen_position(fen);
+    position q = p;
+    apply_null_move(q);
+    EXPECT_EQ(q.side_to_move, opponent(p.side_to_move)) << fen;
+    EXPECT_EQ(q.en_passant_square, 0) << fen;
+    EXPECT_EQ(q.hash, ~(p.hash ^ zobrist_keys.en_passant[p.en_passant_square])) << fen;
+    EXPECT_EQ(q.hash, get_zobrist_hash(q)) << fen;
+    expect_derived_fields_exact(q);
+    EXPECT_EQ(q.halfmove_clock, p.halfmove_clock);
+    for (color c : {white, black}) {
+      EXPECT_EQ(q.castling_rights[c], p.castling_rights[c]);
+      EXPECT_EQ(q.material[c], p.material[c]);
+      EXPECT_EQ(q.king_pos[c], p.king_pos[c]);
+      for (int i = 0; i < 8; ++i) EXPECT_EQ(q.bitboards[c][i], p.bitboards[c][i]);
+    }
+    EXPECT_TRUE(std::equal(q.board, q.board + 64, p.board));
+    EXPECT_EQ(q.base_eval, p.base_eval);
+    EXPECT_EQ(q.pawn_hash, p.pawn_hash);
+    EXPECT_EQ(q.piece_sum, p.piece_sum);
+  }
+}
+
 }  // namespace
