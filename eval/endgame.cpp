@@ -14,11 +14,11 @@ namespace {
 constexpr bool is_light(int s) { return (light_squares >> s) & 1; }
 
 // The piece_sum of a material combination, e.g. signature("KRP", "KR").
-constexpr uint64_t signature(const char* white_side, const char* black_side) {
+constexpr uint64_t signature(char const* white_side, char const* black_side) {
   uint64_t sum = 0;
-  const char* sides[2] = {white_side, black_side};
+  char const* sides[2] = {white_side, black_side};
   for (int c = 0; c < 2; ++c)
-    for (const char* p = sides[c]; *p; ++p) {
+    for (char const* p = sides[c]; *p; ++p) {
       int type = *p == 'P' ? 1 : *p == 'N' ? 2 : *p == 'B' ? 3 : *p == 'R' ? 4 : *p == 'Q' ? 5 : 0;
       if (type) sum += uint64_t(1) << (4 * (5 * c + type - 1));
     }
@@ -27,7 +27,7 @@ constexpr uint64_t signature(const char* white_side, const char* black_side) {
 
 // The board as the strong side sees it: its pieces stand where white's would.
 struct frame {
-  const position& pos;
+  position const& pos;
   int strong;
 
   int sq(int s) const { return strong == white ? s : 63 - s; }
@@ -57,7 +57,7 @@ bool kp_k_rule(int strong_king, int weak_king, int pawn, int flag) {
   return true;
 }
 
-bool kp_k(const position& pos, int16_t& value) {
+bool kp_k(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][pawn] ? white : black};
   int p = f.strong_piece(pawn), k = f.weak_king();
   if (is_rook_file(p) && (passed_pawn_spans[white][p] & square_bit(k))) {
@@ -75,7 +75,7 @@ bool kp_k(const position& pos, int16_t& value) {
 
 // The side s's pawn on its sixth rank of a knight or rook file, blocked, the defender's king
 // in the corner: a draw.
-bool kp_kp_rule(const position& pos, int s) {
+bool kp_kp_rule(position const& pos, int s) {
   frame f{pos, s};
   int p = f.strong_piece(pawn), blocker = f.weak_piece(pawn), k = f.weak_king();
   int file = file_of(p);
@@ -102,7 +102,7 @@ bool krp_kr_rule(int strong_king, int weak_king, int rook, int pawn, int flag) {
   return false;
 }
 
-bool krp_kr(const position& pos, int16_t& value) {
+bool krp_kr(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][pawn] ? white : black};
   if (!krp_kr_rule(f.strong_king(), f.weak_king(), f.weak_piece(rook), f.strong_piece(pawn),
                    f.to_move()))
@@ -111,7 +111,7 @@ bool krp_kr(const position& pos, int16_t& value) {
   return true;
 }
 
-bool kbp_kp(const position& pos, int16_t& value) {
+bool kbp_kp(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][bishop] ? white : black};
   int p = f.strong_piece(pawn), blocker = f.weak_piece(pawn), k = f.weak_king();
   bool fortress_file = file_of(p) <= 1 || file_of(p) >= 6;
@@ -125,14 +125,14 @@ bool kbp_kp(const position& pos, int16_t& value) {
     return false;
   if (rank_of(blocker) >= rank_of(p)) return false;
   bool caught = square_rule[black][f.to_move()][f.strong_king()] & square_bit(blocker);
-  for (bitboard pieces = pos.bitboards[f.strong][0]; !caught && pieces;)
+  for (bitboard pieces = pos.bitboards[f.strong][all_pieces]; !caught && pieces;)
     caught = front_span[black][blocker] & square_bit(f.sq(pop_lsb(pieces)));
   if (!caught) return false;
   value = 0;
   return true;
 }
 
-bool kbp_k(const position& pos, int16_t& value) {
+bool kbp_k(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][pawn] ? white : black};
   int p = f.strong_piece(pawn);
   if (!is_rook_file(p) || !(corner_box(p) & square_bit(f.weak_king())) ||
@@ -143,7 +143,7 @@ bool kbp_k(const position& pos, int16_t& value) {
 }
 
 // Drives the losing king to a corner of the bishop's colour.
-int16_t kbn_k_score(const position& pos, int strong) {
+int16_t kbn_k_score(position const& pos, int strong) {
   int k = pos.king_pos[1 - strong], K = pos.king_pos[strong];
   int knight_square = bitscan(pos.bitboards[strong][knight]);
   bool light = is_light(bitscan(pos.bitboards[strong][bishop]));
@@ -156,13 +156,13 @@ int16_t kbn_k_score(const position& pos, int strong) {
 }
 
 // One fifth of the end-game balance of pawns and piece-square values.
-int pawn_balance(const position& pos) {
+int pawn_balance(position const& pos) {
   return pos.base_eval.eg - (pos.material[white].eg - pos.material[black].eg);
 }
 
 }  // namespace
 
-bool evaluate_endgame(const position& pos, int16_t& value) {
+bool evaluate_endgame(position const& pos, int16_t& value) {
   switch (pos.piece_sum) {
     case signature("K", "K"):
     case signature("KN", "K"):

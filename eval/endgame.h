@@ -7,4 +7,4 @@
 
 // True when the material is recognised and a rule gives a value (white's point of view), which
 // is written to value; false leaves value untouched.
-bool evaluate_endgame(const position& pos, int16_t& value);
+bool evaluate_endgame(position const& pos, int16_t& value);

@@ -31,11 +31,11 @@ void store_defaults(eval_parameters& v) {
   v.passed_exponent = score{207, 152};
 
   // Pawn, knight, bishop, rook, queen; the none and king entries stay zero.
-  const score tropism[5] = {{3, 1}, {3, 1}, {1, 1}, {3, 1}, {1, 1}};
-  const score pin[5] = {{0, 0}, {1, 43}, {10, 10}, {17, 1}, {3, 1}};
-  const score hanging[5] = {{1, 19}, {8, 10}, {22, 10}, {20, 23}, {28, 11}};
-  const score attacked[5] = {{1, 18}, {0, 14}, {6, 7}, {14, 18}, {25, 6}};
-  const score defended[5] = {{0, 10}, {8, 4}, {4, 5}, {9, 5}, {0, 0}};
+  score const tropism[5] = {{3, 1}, {3, 1}, {1, 1}, {3, 1}, {1, 1}};
+  score const pin[5] = {{0, 0}, {1, 43}, {10, 10}, {17, 1}, {3, 1}};
+  score const hanging[5] = {{1, 19}, {8, 10}, {22, 10}, {20, 23}, {28, 11}};
+  score const attacked[5] = {{1, 18}, {0, 14}, {6, 7}, {14, 18}, {25, 6}};
+  score const defended[5] = {{0, 10}, {8, 4}, {4, 5}, {9, 5}, {0, 0}};
   for (int t = 0; t < 5; ++t) {
     v.tropism_weight[t + 1] = tropism[t];
     v.pin_weight[t + 1] = pin[t];
@@ -46,13 +46,13 @@ void store_defaults(eval_parameters& v) {
 
   v.trapped_rook[0] = score{-16, 0};
   v.trapped_rook[1] = score{-101, 0};
-  const score shield[4] = {{31, 4}, {21, 4}, {11, 1}, {3, 1}};
-  const score storm[4] = {{35, 29}, {6, 11}, {6, 9}, {6, 1}};
+  score const shield[4] = {{31, 4}, {21, 4}, {11, 1}, {3, 1}};
+  score const storm[4] = {{35, 29}, {6, 11}, {6, 9}, {6, 1}};
   std::copy(shield, shield + 4, v.shield_weight);
   std::copy(storm, storm + 4, v.storm_weight);
 
-  const int16_t units[7] = {0, 1, 12, 13, 20, 16, 0};
-  const int16_t checks[6] = {0, 0, 1, 6, 1, 3};
+  int16_t const units[7] = {0, 1, 12, 13, 20, 16, 0};
+  int16_t const checks[6] = {0, 0, 1, 6, 1, 3};
   std::copy(units, units + 7, v.king_attack_unit);
   std::copy(checks, checks + 6, v.safe_check_weight);
   v.queen_contact_weight = 17;
@@ -82,14 +82,14 @@ int16_t mobility_entry(int i, int16_t start, int16_t rise, int16_t cap, int16_t 
   return std::min(rising, cap);
 }
 
-void derive_mobility(const mobility_set& set, score* table, int n) {
+void derive_mobility(mobility_set const& set, score* table, int n) {
   for (int i = 0; i < n; ++i)
     table[i] = score{mobility_entry(i, set.start.mg, set.rise.mg, set.cap.mg, set.base.mg),
                      mobility_entry(i, set.start.eg, set.rise.eg, set.cap.eg, set.base.eg)};
 }
 
 // Files a-d as running sums from the set (negated for penalties), e-h mirrored.
-void derive_file_table(const file_set& set, score* table, bool penalty) {
+void derive_file_table(file_set const& set, score* table, bool penalty) {
   table[0] = penalty ? score{} - set.start : set.start;
   for (int k = 1; k <= 3; ++k)
     table[k] = penalty ? table[k - 1] - set.inc[k - 1] : table[k - 1] + set.inc[k - 1];

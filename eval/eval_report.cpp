@@ -6,49 +6,49 @@
 
 namespace {
 
-const std::string rule(67, '=');
+std::string const rule(67, '=');
 
 // Right-aligned in width characters; wider texts are kept whole.
-std::string pad(const std::string& text, size_t width) {
+std::string pad(std::string const& text, size_t width) {
   return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
 }
 
 std::string number(int value) { return pad(std::to_string(value), 5); }
 
-std::string pair_columns(const score& s) { return number(s.mg) + " " + number(s.eg); }
+std::string pair_columns(score const& s) { return number(s.mg) + " " + number(s.eg); }
 
-std::string total_columns(const position& pos, const score& d) {
+std::string total_columns(position const& pos, score const& d) {
   return pair_columns(d) + " " + number(scaled_score(pos, d)) + "\n";
 }
 
-std::string colour_row(const position& pos, const std::string& name, const score& w,
-                       const score& b) {
+std::string colour_row(position const& pos, std::string const& name, score const& w,
+                       score const& b) {
   return pad(name, 19) + " | " + pair_columns(w) + " | " + pair_columns(b) + " | " +
          total_columns(pos, w - b);
 }
 
 }  // namespace
 
-std::string format_value_row(const position& pos, const std::string& name, const score& value) {
+std::string format_value_row(position const& pos, std::string const& name, score const& value) {
   return pad(name, 19) + " |             |             | " + total_columns(pos, value);
 }
 
-std::string format_term_row(const position& pos, const std::string& name, int slot) {
-  const score& w = eval_breakdown[slot][white];
-  const score& b = eval_breakdown[slot][black];
+std::string format_term_row(position const& pos, std::string const& name, int slot) {
+  score const& w = eval_breakdown[slot][white];
+  score const& b = eval_breakdown[slot][black];
   if (!(w != score{}) && !(b != score{})) return "";
   return colour_row(pos, name, w, b);
 }
 
-std::string explain_eval(pawn_structure_hash_table& table, const position& pos) {
+std::string explain_eval(pawn_structure_hash_table& table, position const& pos) {
   int16_t endgame_value = 0;
   score total;
   if (!evaluate_recorded(table, pos, endgame_value, total))
     return "Endgame: " + std::to_string(endgame_value) + "\n";
 
   auto pawns = [&](int c) { return times(piece_values[pawn], popcount(pos.bitboards[c][pawn])); };
-  const score w = pawns(white) + pos.material[white], b = pawns(black) + pos.material[black];
-  const score material = w - b;
+  score const w = pawns(white) + pos.material[white], b = pawns(black) + pos.material[black];
+  score const material = w - b;
 
   std::string text;
   text += "                    |    White    |    Black    |       Total\n";
@@ -58,10 +58,10 @@ std::string explain_eval(pawn_structure_hash_table& table, const position& pos) 
   if (eval_breakdown[slot_imbalance][white] != score{})
     text += format_value_row(pos, "Imbalance", eval_breakdown[slot_imbalance][white]);
   text += format_value_row(pos, "PST", pos.base_eval - material);
-  static const struct {
-    const char* name;
+  static struct {
+    char const* name;
     eval_slot slot;
-  } rows[] = {
+  } const rows[] = {
       {"Pawn structure", slot_pawn_structure}, {"Pawn shield", slot_pawn_shield},
       {"Passed pawns", slot_passed_pawns},     {"King attack", slot_king_attack},
       {"King tropism", slot_king_tropism},     {"Mobility", slot_mobility},
@@ -72,7 +72,7 @@ std::string explain_eval(pawn_structure_hash_table& table, const position& pos) 
       {"Trapped rook", slot_trapped_rook},     {"Outposts", slot_outposts},
       {"Double bishop", slot_double_bishop},   {"Side to move", slot_side_to_move},
   };
-  for (const auto& row : rows) text += format_term_row(pos, row.name, row.slot);
+  for (auto const& row : rows) text += format_term_row(pos, row.name, row.slot);
   text += rule + "\n";
   text += format_value_row(pos, "Total", total);
   return text;

@@ -9,10 +9,10 @@
 
 // The whole report, or "Endgame: " and the recogniser's value when one answers. Uses the
 // global eval_breakdown, so one thread at a time.
-std::string explain_eval(pawn_structure_hash_table& table, const position& pos);
+std::string explain_eval(pawn_structure_hash_table& table, position const& pos);
 
 // A row with only the total columns.
-std::string format_value_row(const position& pos, const std::string& name, const score& value);
+std::string format_value_row(position const& pos, std::string const& name, score const& value);
 
 // A row of one slot of eval_breakdown; empty when both colours' pairs are zero.
-std::string format_term_row(const position& pos, const std::string& name, int slot);
+std::string format_term_row(position const& pos, std::string const& name, int slot);

@@ -26,8 +26,8 @@ inline int pawn_files(bitboard pawns) {
 
 template <bool recording>
 struct eval_context {
-  // Per colour: all attacked squares, then those of its pawns, knights, bishops, rooks, queens
-  // (indexed like piece types).
+  // Per colour, indexed like the position's bitboards: all attacked squares, then those of its
+  // pawns, knights, bishops, rooks and queens.
   bitboard attacks[2][6];
   int16_t shield_mg[2];
   int16_t attacker_count[2];
@@ -43,7 +43,7 @@ struct eval_context {
 
 template <bool recording>
 void add_pawn_structure(eval_context<recording>& ctx, pawn_structure_hash_table& table,
-                        const position& pos) {
+                        position const& pos) {
   pawn_structure_result pawns;
   if (!table.probe(pos.pawn_hash, pawns)) {
     pawns = compute_pawn_structure(pos);
@@ -55,8 +55,8 @@ void add_pawn_structure(eval_context<recording>& ctx, pawn_structure_hash_table&
 }
 
 // Minor pieces against rooks and pawns, after the natural trades; white minus black.
-score imbalance(const position& pos) {
-  const eval_parameters& v = eval_values;
+score imbalance(position const& pos) {
+  eval_parameters const& v = eval_values;
   auto count = [&](int c, int type) { return popcount(pos.bitboards[c][type]); };
   int dm = count(white, knight) + count(white, bishop) - count(black, knight) - count(black, bishop);
   int dr = count(white, rook) - count(black, rook);
@@ -70,12 +70,12 @@ score imbalance(const position& pos) {
 }
 
 template <bool recording>
-void add_pawn_shield(eval_context<recording>& ctx, const position& pos, int c) {
-  const eval_parameters& v = eval_values;
+void add_pawn_shield(eval_context<recording>& ctx, position const& pos, int c) {
+  eval_parameters const& v = eval_values;
   int k = pos.king_pos[c];
   if (c == white ? k > 39 : k < 24) return;
-  if ((k & 7) == 0) k += 1;
-  if ((k & 7) == 7) k -= 1;
+  if (file_of(k) == 0) k += 1;
+  if (file_of(k) == 7) k -= 1;
   bitboard span = passed_pawn_spans[c][k];
   bitboard shield = pos.bitboards[c][pawn] & (span | (bitboard(7) << (k - 1)));
   bitboard storm = pos.bitboards[1 - c][pawn] & span;
@@ -92,18 +92,18 @@ void add_pawn_shield(eval_context<recording>& ctx, const position& pos, int c) {
 // The pieces of colour c: tropism, king-zone attacks, mobility, outposts, pins, rook files,
 // and the attack sets that the threat and king-safety terms use afterwards.
 template <bool recording>
-void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
-  const eval_parameters& v = eval_values;
-  const int e = 1 - c;
-  const int enemy_king = pos.king_pos[e];
-  const bitboard own = pos.bitboards[c][0], enemy = pos.bitboards[e][0];
-  const bitboard occupied = own | enemy;
-  const bitboard own_pawns = pos.bitboards[c][pawn], enemy_pawns = pos.bitboards[e][pawn];
-  const bitboard own_rooks = pos.bitboards[c][rook], own_queens = pos.bitboards[c][queen];
-  const bitboard safe = ~own & ~pos.bitboards[e][7];
-  const bitboard zone = king_zone[e][enemy_king];
+void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
+  eval_parameters const& v = eval_values;
+  int const e = 1 - c;
+  int const enemy_king = pos.king_pos[e];
+  bitboard const own = pos.bitboards[c][all_pieces], enemy = pos.bitboards[e][all_pieces];
+  bitboard const occupied = own | enemy;
+  bitboard const own_pawns = pos.bitboards[c][pawn], enemy_pawns = pos.bitboards[e][pawn];
+  bitboard const own_rooks = pos.bitboards[c][rook], own_queens = pos.bitboards[c][queen];
+  bitboard const safe = ~own & ~pos.bitboards[e][pawn_control];
+  bitboard const zone = king_zone[e][enemy_king];
   bitboard* sets = ctx.attacks[c];
-  sets[pawn] = pos.bitboards[c][7];
+  sets[pawn] = pos.bitboards[c][pawn_control];
 
   score tropism{}, mobility{}, outposts{}, pins{}, connected{}, open_files{}, trapped{};
 
@@ -123,7 +123,7 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
   };
   auto outpost = [&](int s, score defended, score undefended) {
     if (outpost_squares[s] && !(enemy_pawns & attack_span[c][s]))
-      outposts += (pos.bitboards[c][7] & square_bit(s)) ? defended : undefended;
+      outposts += (pos.bitboards[c][pawn_control] & square_bit(s)) ? defended : undefended;
   };
 
   for (bitboard b = own_pawns; b;) {
@@ -153,8 +153,7 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
     pin(s, bishop_attacks(s, own));
     outpost(s, v.bishop_outpost_defended, v.bishop_outpost);
   }
-  const int own_king = pos.king_pos[c];
-  const int home_rank = c == white ? 0 : 7;
+  int const own_king = pos.king_pos[c];
   for (bitboard b = own_rooks; b;) {
     int s = pop_lsb(b);
     tropism += times(v.tropism_weight[rook], proximity[s][enemy_king]);
@@ -164,9 +163,9 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
     if (attacks & own_rooks) connected += v.connected_rooks;
     int reach = popcount(attacks & safe);
     mobility += v.rook_mobility[reach];
-    if (reach <= 3 && (own_king >> 3) == home_rank && (s >> 3) == home_rank) {
+    if (reach <= 3 && rank_of(own_king) == home_rank(c) && rank_of(s) == home_rank(c)) {
       // A rook shut in beside its uncastled king by the king's own pawns.
-      int king_file = own_king & 7, rook_file = s & 7;
+      int king_file = file_of(own_king), rook_file = file_of(s);
       int files = pawn_files(own_pawns);
       int right = 0xFF & (0xFF << (king_file + 1)), left = (1 << king_file) - 1;
       bool shut = (rook_file > king_file && king_file >= 4 && (files & right) == right) ||
@@ -174,12 +173,12 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
       if (shut) trapped += v.trapped_rook[pos.castling_rights[c] == 0 ? 1 : 0];
     }
     pin(s, rook_attacks(s, own));
-    bitboard file = file_mask(s & 7);
+    bitboard file = file_mask(file_of(s));
     if (!(own_pawns & file))
       open_files += (enemy_pawns & file) ? v.rook_half_open_file : v.rook_open_file;
   }
-  const int seventh = c == white ? 6 : 1, eighth = c == white ? 7 : 0;
-  if (((own_rooks | own_queens) & rank_mask(seventh)) && (enemy_king >> 3) == eighth)
+  int const seventh = c == white ? 6 : 1, eighth = c == white ? 7 : 0;
+  if (((own_rooks | own_queens) & rank_mask(seventh)) && rank_of(enemy_king) == eighth)
     ctx.add(c, slot_rooks_seventh, v.rook_on_seventh);
   for (bitboard b = own_queens; b;) {
     int s = pop_lsb(b);
@@ -190,7 +189,7 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
     mobility += v.queen_mobility[popcount(attacks & safe)];
     pin(s, bishop_attacks(s, own) | rook_attacks(s, own));
   }
-  sets[0] = sets[pawn] | sets[knight] | sets[bishop] | sets[rook] | sets[queen] |
+  sets[all_pieces] = sets[pawn] | sets[knight] | sets[bishop] | sets[rook] | sets[queen] |
             king_attacks[own_king];
 
   ctx.add(c, slot_king_tropism, tropism);
@@ -204,19 +203,19 @@ void add_pieces(eval_context<recording>& ctx, const position& pos, int c) {
 
 // How hard colour c attacks the enemy king: 0 ... 199, the index of king_attack_table.
 template <bool recording>
-int king_attack_index(const eval_context<recording>& ctx, const position& pos, int c) {
-  const eval_parameters& v = eval_values;
-  const int e = 1 - c;
-  const int king = pos.king_pos[e];
-  const bitboard own = pos.bitboards[c][0];
-  const bitboard occupied = own | pos.bitboards[e][0];
-  const bitboard* sets = ctx.attacks[c];
-  const bitboard* defence = ctx.attacks[e];
-  const bitboard safe = ~own & ~defence[0];
-  const bitboard weak = king_attacks[king] &
+int king_attack_index(eval_context<recording> const& ctx, position const& pos, int c) {
+  eval_parameters const& v = eval_values;
+  int const e = 1 - c;
+  int const king = pos.king_pos[e];
+  bitboard const own = pos.bitboards[c][all_pieces];
+  bitboard const occupied = own | pos.bitboards[e][all_pieces];
+  bitboard const* sets = ctx.attacks[c];
+  bitboard const* defence = ctx.attacks[e];
+  bitboard const safe = ~own & ~defence[all_pieces];
+  bitboard const weak = king_attacks[king] &
                         ~(defence[pawn] | defence[knight] | defence[bishop] | defence[rook] |
                           defence[queen]);
-  const bitboard diagonals = bishop_attacks(king, occupied), lines = rook_attacks(king, occupied);
+  bitboard const diagonals = bishop_attacks(king, occupied), lines = rook_attacks(king, occupied);
   int64_t knight_checks = popcount(sets[knight] & knight_attacks[king] & safe);
   int64_t bishop_checks = popcount(sets[bishop] & diagonals & safe);
   int64_t rook_checks = popcount(sets[rook] & lines & safe);
@@ -226,8 +225,8 @@ int king_attack_index(const eval_context<recording>& ctx, const position& pos, i
   bitboard rook_contact = weak & sets[rook] &
                           (sets[pawn] | sets[knight] | sets[bishop] | sets[queen]) &
                           rook_attacks(king, 0) & ~own;
-  const bool to_move = pos.side_to_move == c;
-  int64_t index = king_exposure[e][king >> 3] + ctx.attack_units[c] +
+  bool const to_move = pos.side_to_move == c;
+  int64_t index = king_exposure[e][rank_of(king)] + ctx.attack_units[c] +
                   v.safe_check_weight[knight] * knight_checks +
                   v.safe_check_weight[bishop] * bishop_checks +
                   v.safe_check_weight[rook] * rook_checks +
@@ -240,17 +239,17 @@ int king_attack_index(const eval_context<recording>& ctx, const position& pos, i
 }
 
 template <bool recording>
-void add_threats(eval_context<recording>& ctx, const position& pos, int c) {
-  const eval_parameters& v = eval_values;
-  const int e = 1 - c;
-  const bitboard mine = ctx.attacks[c][0], theirs = ctx.attacks[e][0];
-  const bitboard pawn_control = pos.bitboards[c][7];
+void add_threats(eval_context<recording>& ctx, position const& pos, int c) {
+  eval_parameters const& v = eval_values;
+  int const e = 1 - c;
+  bitboard const mine = ctx.attacks[c][all_pieces], theirs = ctx.attacks[e][all_pieces];
+  bitboard const guarded = pos.bitboards[c][pawn_control];
   score hanging{}, attacked{}, defended{};
   for (int t = pawn; t <= queen; ++t) {
     bitboard targets = pos.bitboards[e][t] & mine;
     hanging += times(v.hanging_weight[t], popcount(targets & ~theirs));
     attacked += times(v.attacked_weight[t], popcount(targets & theirs));
-    defended += times(v.defended_by_pawn_weight[t], popcount(pos.bitboards[c][t] & pawn_control));
+    defended += times(v.defended_by_pawn_weight[t], popcount(pos.bitboards[c][t] & guarded));
   }
   ctx.add(c, slot_hanging_pieces, hanging);
   ctx.add(c, slot_attacked_pieces, attacked);
@@ -261,14 +260,14 @@ void add_threats(eval_context<recording>& ctx, const position& pos, int c) {
     ctx.add(c, slot_king_attack, v.king_attack_table[king_attack_index(ctx, pos, c)]);
 
   bitboard centre = mine & centre_squares[c] & ~theirs & ~pos.bitboards[c][pawn] &
-                    ~pos.bitboards[e][7];
+                    ~pos.bitboards[e][pawn_control];
   ctx.add(c, slot_centre_control, times(v.centre_control, popcount(centre)));
 }
 
 // Every term but the recognisers, summed: base_eval + white's terms - black's terms.
 template <bool recording>
-score evaluate_terms(pawn_structure_hash_table& table, const position& pos) {
-  const eval_parameters& v = eval_values;
+score evaluate_terms(pawn_structure_hash_table& table, position const& pos) {
+  eval_parameters const& v = eval_values;
   eval_context<recording> ctx{};
 
   add_pawn_structure(ctx, table, pos);
@@ -282,7 +281,7 @@ score evaluate_terms(pawn_structure_hash_table& table, const position& pos) {
   add_pieces(ctx, pos, black);
   add_threats(ctx, pos, white);
   add_threats(ctx, pos, black);
-  const bitboard all_attacks[2] = {ctx.attacks[white][0], ctx.attacks[black][0]};
+  bitboard const all_attacks[2] = {ctx.attacks[white][all_pieces], ctx.attacks[black][all_pieces]};
   for (int c = white; c <= black; ++c)
     ctx.add(c, slot_passed_pawns, passed_pawn_term(pos, c, ctx.passed_pawns, all_attacks));
 
@@ -291,17 +290,17 @@ score evaluate_terms(pawn_structure_hash_table& table, const position& pos) {
 
 }  // namespace
 
-int16_t phase_interpolate(const score& s, int16_t material) {
-  const eval_parameters& v = eval_values;
+int16_t phase_interpolate(score const& s, int16_t material) {
+  eval_parameters const& v = eval_values;
   if (material >= v.phase_max_material) return s.mg;
   if (material <= v.phase_min_material) return s.eg;
   int32_t f = ((v.phase_max_material - material) * 256) / v.phase_range;
   return int16_t((s.eg * f + s.mg * (256 - f)) / 256);
 }
 
-int16_t scaled_score(const position& pos, const score& s) {
-  const int16_t bishop_value = piece_values[bishop].mg;
-  const score* material = pos.material;
+int16_t scaled_score(position const& pos, score const& s) {
+  int16_t const bishop_value = piece_values[bishop].mg;
+  score const* material = pos.material;
   int value = phase_interpolate(s, int16_t(material[white].mg + material[black].mg));
   if (material[white].mg == bishop_value && material[black].mg == bishop_value) {
     // Bishops of opposite colours.
@@ -315,13 +314,13 @@ int16_t scaled_score(const position& pos, const score& s) {
   return int16_t(value);
 }
 
-int16_t evaluate_full(pawn_structure_hash_table& table, const position& pos) {
+int16_t evaluate_full(pawn_structure_hash_table& table, position const& pos) {
   int16_t value = 0;
   if (!evaluate_endgame(pos, value)) value = scaled_score(pos, evaluate_terms<false>(table, pos));
   return pos.side_to_move == white ? value : int16_t(-value);
 }
 
-bool evaluate_recorded(pawn_structure_hash_table& table, const position& pos,
+bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos,
                        int16_t& endgame_value, score& total) {
   endgame_value = 0;
   if (evaluate_endgame(pos, endgame_value)) return false;

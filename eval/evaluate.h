@@ -36,16 +36,16 @@ extern score eval_breakdown[eval_slot_count][2];
 
 // The value of pos for the side to move. Probes and stores one entry of the table (when the
 // table exists; without one the pawn structure is computed every time).
-int16_t evaluate_full(pawn_structure_hash_table& table, const position& pos);
+int16_t evaluate_full(pawn_structure_hash_table& table, position const& pos);
 
 // The same evaluation, recording every term in eval_breakdown (cleared first). Returns false
 // with the recogniser's value (white's view) when an endgame recogniser answers, leaving the
 // breakdown alone; otherwise true with total = base_eval + white's terms - black's terms.
-bool evaluate_recorded(pawn_structure_hash_table& table, const position& pos,
+bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos,
                        int16_t& endgame_value, score& total);
 
 // Blends the two halves by the non-pawn middle-game material on the board.
-int16_t phase_interpolate(const score& s, int16_t material);
+int16_t phase_interpolate(score const& s, int16_t material);
 
 // The blend and the drawish-material scaling of a pair, from white's point of view.
-int16_t scaled_score(const position& pos, const score& s);
+int16_t scaled_score(position const& pos, score const& s);

@@ -9,7 +9,7 @@
 
 namespace eval_geometry_detail {
 
-constexpr int relative_rank(int c, int s) { return c == 0 ? rank_of(s) : 7 - rank_of(s); }
+constexpr int relative_rank(int c, int s) { return c == white ? rank_of(s) : 7 - rank_of(s); }
 constexpr int abs_diff(int a, int b) { return a > b ? a - b : b - a; }
 constexpr int distance(int a, int b) {
   int df = abs_diff(file_of(a), file_of(b)), dr = abs_diff(rank_of(a), rank_of(b));

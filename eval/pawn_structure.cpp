@@ -7,14 +7,14 @@
 
 namespace {
 
-score structure_of(const position& pos, int c, bitboard& passed) {
-  const eval_parameters& v = eval_values;
-  const int e = 1 - c;
-  const bitboard own = pos.bitboards[c][pawn], enemy = pos.bitboards[e][pawn];
+score structure_of(position const& pos, int c, bitboard& passed) {
+  eval_parameters const& v = eval_values;
+  int const e = 1 - c;
+  bitboard const own = pos.bitboards[c][pawn], enemy = pos.bitboards[e][pawn];
   score total{};
   for (bitboard pawns = own; pawns;) {
     int s = pop_lsb(pawns);
-    int file = s & 7;
+    int file = file_of(s);
     int row = (enemy & front_span[c][s]) ? 1 : 0;
     bool doubled = own & front_span[c][s];
     bool connected = own & pawn_neighbours[c][s];
@@ -23,7 +23,7 @@ score structure_of(const position& pos, int c, bitboard& passed) {
     if (doubled) total += v.doubled_penalty[row][file];
     if (connected) total += v.connected_bonus[row][file];
     if (isolated) total += v.isolated_penalty[row][file];
-    if (span_clear && !doubled) passed |= bitboard(1) << s;
+    if (span_clear && !doubled) passed |= square_bit(s);
 
     bool backward = false;
     if (!connected && !isolated && !span_clear && !(own & attack_span[e][s])) {
@@ -32,7 +32,7 @@ score structure_of(const position& pos, int c, bitboard& passed) {
         // Backward unless the nearest enemy pawn ahead on the adjacent files stands at least
         // two ranks beyond the nearest own pawn there.
         bitboard own_ahead = own & attack_span[c][s];
-        int gap = c == 0 ? bitscan(enemy_ahead) - bitscan(own_ahead)
+        int gap = c == white ? bitscan(enemy_ahead) - bitscan(own_ahead)
                          : bitscan_reverse(own_ahead) - bitscan_reverse(enemy_ahead);
         backward = gap <= 13;
       }
@@ -42,9 +42,9 @@ score structure_of(const position& pos, int c, bitboard& passed) {
       continue;
     }
 
-    bitboard file_mask = front_span[0][file] | (bitboard(1) << file);
+    bitboard file_mask = front_span[white][file] | square_bit(file);
     if (!isolated && !span_clear && !(enemy & file_mask)) {
-      bitboard supporters = own & attack_span[e][c == 0 ? s + 8 : s - 8];
+      bitboard supporters = own & attack_span[e][c == white ? s + 8 : s - 8];
       bitboard sentries = enemy & passed_pawn_spans[c][s];
       if (popcount(sentries) <= popcount(supporters)) total += v.candidate_bonus[file];
     }
@@ -54,7 +54,7 @@ score structure_of(const position& pos, int c, bitboard& passed) {
 
 }  // namespace
 
-pawn_structure_result compute_pawn_structure(const position& pos) {
+pawn_structure_result compute_pawn_structure(position const& pos) {
   pawn_structure_result r;
   r.passed_pawns = 0;
   r.white = structure_of(pos, white, r.passed_pawns);
@@ -62,23 +62,23 @@ pawn_structure_result compute_pawn_structure(const position& pos) {
   return r;
 }
 
-score passed_pawn_term(const position& pos, int c, bitboard passed_pawns,
-                       const bitboard attacks[2]) {
-  const eval_parameters& v = eval_values;
-  const int e = 1 - c;
-  const int own_king = pos.king_pos[c], enemy_king = pos.king_pos[e];
-  const bitboard danger = pos.bitboards[e][0] | (attacks[e] & ~attacks[c]);
+score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
+                       bitboard const attacks[2]) {
+  eval_parameters const& v = eval_values;
+  int const e = 1 - c;
+  int const own_king = pos.king_pos[c], enemy_king = pos.king_pos[e];
+  bitboard const danger = pos.bitboards[e][all_pieces] | (attacks[e] & ~attacks[c]);
   score total{};
   for (bitboard pawns = passed_pawns & pos.bitboards[c][pawn]; pawns;) {
     int s = pop_lsb(pawns);
-    int relative = c == 0 ? s >> 3 : 7 - (s >> 3);
+    int relative = c == white ? rank_of(s) : 7 - rank_of(s);
     int j = relative - 1;  // 0 on the pawn's second rank ... 5 on its seventh
     int m = passed_multiplier[j];
-    int stop = c == 0 ? s + 8 : s - 8;
+    int stop = c == white ? s + 8 : s - 8;
     score kings = times(v.passed_enemy_king, king_distance[stop][enemy_king]) -
                   times(v.passed_own_king, king_distance[stop][own_king]);
     total += times(kings, m);
-    total += v.passed_bonus[s & 7][j];
+    total += v.passed_bonus[file_of(s)][j];
     if (!(square_rule[c][pos.side_to_move][enemy_king] & (bitboard(1) << s)))
       total += times(v.passed_unstoppable, m);
     if (!(front_span[c][s] & danger)) total += times(v.passed_free_path, m);

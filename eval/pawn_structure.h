@@ -8,10 +8,10 @@
 
 // Doubled, isolated, backward, connected and candidate pawns of both colours, and the passed
 // pawns; depends on the pawns alone.
-pawn_structure_result compute_pawn_structure(const position& pos);
+pawn_structure_result compute_pawn_structure(position const& pos);
 
 // The passed-pawn term of colour c: its passed pawns (taken from passed_pawns) scored by file,
 // advance, king distances, the rule of the square and a free path. attacks[c] is the set of
 // all squares colour c attacks.
-score passed_pawn_term(const position& pos, int c, bitboard passed_pawns,
-                       const bitboard attacks[2]);
+score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
+                       bitboard const attacks[2]);

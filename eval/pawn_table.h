@@ -30,8 +30,8 @@ class pawn_structure_hash_table {
   uint64_t size_mb = 0;
 
   pawn_structure_hash_table() = default;
-  pawn_structure_hash_table(const pawn_structure_hash_table&) = delete;
-  pawn_structure_hash_table& operator=(const pawn_structure_hash_table&) = delete;
+  pawn_structure_hash_table(pawn_structure_hash_table const&) = delete;
+  pawn_structure_hash_table& operator=(pawn_structure_hash_table const&) = delete;
   ~pawn_structure_hash_table() { release(); }
 
   // (Re)allocates the table for mb megabytes, halving on failure; true when a table exists.
@@ -60,7 +60,7 @@ class pawn_structure_hash_table {
     return true;
   }
 
-  void store(uint64_t key, const pawn_structure_result& result) {
+  void store(uint64_t key, pawn_structure_result const& result) {
     if (entry_count == 0) return;
     pawn_table_entry& e = entries[index_of(key)];
     uint64_t packed = uint64_t(uint16_t(result.white.mg)) |

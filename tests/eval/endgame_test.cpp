@@ -14,12 +14,12 @@ class Endgame : public ::testing::Test {
 };
 
 struct endgame_case {
-  const char* fen;
+  char const* fen;
   bool recognised;
   int value;
 };
 
-void expect_case(const endgame_case& c) {
+void expect_case(endgame_case const& c) {
   position p = fen_position(c.fen);
   int16_t value = 0;
   bool recognised = evaluate_endgame(p, value);
@@ -40,7 +40,7 @@ void expect_case(const endgame_case& c) {
 }
 
 TEST_F(Endgame, Rules) {
-  const endgame_case cases[] = {
+  endgame_case const cases[] = {
       {"8/3k4/8/8/5K2/8/8/8 w - - 0 1", true, 0},
       {"8/8/2k5/4n1K1/8/8/8/8 w - - 0 1", true, 0},
       {"8/6B1/8/8/8/7K/2k5/8 b - - 0 1", true, 0},
@@ -78,11 +78,11 @@ TEST_F(Endgame, Rules) {
       {"4k3/8/8/8/8/8/8/R3K3 w - - 0 1", false, 0},
       {"4k3/8/8/8/8/8/8/4KBB1 w - - 0 1", false, 0},
   };
-  for (const auto& c : cases) expect_case(c);
+  for (auto const& c : cases) expect_case(c);
 }
 
 // One fifth of the end-game piece-square and pawn balance, without the pieces' values.
-int reduced(const position& p, int offset, int divisor) {
+int reduced(position const& p, int offset, int divisor) {
   int balance = 0;
   for (int c = 0; c < 2; ++c)
     for (int t = pawn; t <= king; ++t)
@@ -95,10 +95,10 @@ int reduced(const position& p, int offset, int divisor) {
 }
 
 TEST_F(Endgame, ReducedValues) {
-  const struct {
-    const char* fen;
+  struct {
+    char const* fen;
     int offset, divisor;
-  } cases[] = {
+  } const cases[] = {
       {"8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1", 0, 5},            // KR v KR
       {"8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1", 0, 5},            // KR v KN
       {"r7/5K2/6R1/8/1k6/8/8/4N3 w - - 0 1", 0, 5},           // KNR v KR
@@ -108,7 +108,7 @@ TEST_F(Endgame, ReducedValues) {
       {"8/8/1k6/8/2B5/8/3b3P/5K2 w - - 0 1", 0, 5},           // KBP v KB, opposite colours
       {"8/p7/1k6/8/2B5/8/3b4/5K2 b - - 0 1", 0, 5},           // KB v KBP, opposite colours
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     position p = fen_position(c.fen);
     int16_t value = 0;
     ASSERT_TRUE(evaluate_endgame(p, value)) << c.fen;
@@ -119,7 +119,7 @@ TEST_F(Endgame, ReducedValues) {
 // The recognised endgames of the self-test: each is known, and so is its flipped twin, with
 // the opposite value.
 TEST_F(Endgame, FlippedTwinsCancel) {
-  const char* fens[] = {
+  char const* fens[] = {
       "8/3k4/8/8/5K2/8/8/8 w - - 0 1",        "8/8/2k5/4n1K1/8/8/8/8 w - - 0 1",
       "8/6B1/8/8/8/7K/2k5/8 w - - 0 1",       "5B2/8/8/2n5/8/8/2k4K/8 w - - 0 1",
       "5b2/8/8/2B5/8/8/2k4K/8 w - - 0 1",     "4Q3/8/8/2q5/8/8/2k4K/8 w - - 0 1",
@@ -133,7 +133,7 @@ TEST_F(Endgame, FlippedTwinsCancel) {
       "8/7k/8/8/3N4/3K4/2B5/8 w - - 0 1",     "7k/8/8/1p6/8/8/8/6K1 b - - 0 1",
       "7k/8/8/1p6/8/8/8/7K w - - 0 1",
   };
-  for (const char* fen : fens) {
+  for (char const* fen : fens) {
     position p = fen_position(fen), q = colour_flipped(p);
     int16_t s1 = 0, s2 = 0;
     EXPECT_TRUE(evaluate_endgame(p, s1)) << fen;

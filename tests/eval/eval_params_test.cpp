@@ -10,7 +10,7 @@ struct half_pair {
   int mg, eg;
 };
 
-void expect_row(const score* table, const std::vector<half_pair>& expected, const char* name) {
+void expect_row(score const* table, std::vector<half_pair> const& expected, char const* name) {
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(table[i].mg, expected[i].mg) << name << "[" << i << "]";
     EXPECT_EQ(table[i].eg, expected[i].eg) << name << "[" << i << "]";
@@ -18,7 +18,7 @@ void expect_row(const score* table, const std::vector<half_pair>& expected, cons
 }
 
 // Files a-d given; e-h must repeat d-a.
-void expect_file_table(const score* table, const std::vector<half_pair>& a_to_d, const char* name) {
+void expect_file_table(score const* table, std::vector<half_pair> const& a_to_d, char const* name) {
   std::vector<half_pair> all(a_to_d);
   for (int k = 3; k >= 0; --k) all.push_back(a_to_d[k]);
   expect_row(table, all, name);
@@ -30,7 +30,7 @@ class EvalParams : public ::testing::Test {
 };
 
 TEST_F(EvalParams, PhaseConstants) {
-  const eval_parameters& v = eval_values;
+  eval_parameters const& v = eval_values;
   EXPECT_EQ(v.initial_material.mg, 3724);
   EXPECT_EQ(v.initial_material.eg, 3910);
   EXPECT_EQ(v.phase_max_material, 7448);
@@ -40,7 +40,7 @@ TEST_F(EvalParams, PhaseConstants) {
 }
 
 TEST_F(EvalParams, PerFileTables) {
-  const eval_parameters& v = eval_values;
+  eval_parameters const& v = eval_values;
   expect_file_table(v.doubled_penalty[0], {{-34, -4}, {-43, -5}, {-52, -5}, {-59, -5}}, "doubled0");
   expect_file_table(v.doubled_penalty[1], {{-9, -1}, {-12, -1}, {-15, -1}, {-15, -1}}, "doubled1");
   expect_file_table(v.isolated_penalty[0], {{-4, -2}, {-5, -2}, {-6, -2}, {-6, -2}}, "isolated0");
@@ -56,7 +56,7 @@ TEST_F(EvalParams, PerFileTables) {
 }
 
 TEST_F(EvalParams, MobilityTables) {
-  const eval_parameters& v = eval_values;
+  eval_parameters const& v = eval_values;
   expect_row(v.knight_mobility,
              {{-3, -13}, {7, -4}, {17, 5}, {27, 14}, {32, 23}, {32, 32}, {32, 37}, {32, 37}, {32, 37}},
              "knight");
@@ -69,7 +69,7 @@ TEST_F(EvalParams, MobilityTables) {
   rook.resize(15, {3, 47});
   expect_row(v.rook_mobility, rook, "rook");
   std::vector<half_pair> queen;
-  const int queen_eg[5] = {-49, -49, -20, 9, 38};
+  int const queen_eg[5] = {-49, -49, -20, 9, 38};
   for (int i = 0; i < 28; ++i) {
     int mg = i <= 14 ? -21 : i <= 26 ? -21 + 2 * (i - 14) : 3;
     queen.push_back({mg, i < 5 ? queen_eg[i] : 41});
@@ -79,7 +79,7 @@ TEST_F(EvalParams, MobilityTables) {
 
 TEST_F(EvalParams, KingAttackTableIsTheTruncatedCurve) {
   // min(500, 0.7 i + i*i / 35) in double precision, truncated; 121 ... 199 are 500.
-  const int expected[121] = {
+  int const expected[121] = {
       0,   0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   11,  12,  13,  15,  16,  18,  20,
       21,  23,  25,  27,  29,  31,  33,  35,  37,  39,  42,  44,  46,  49,  51,  54,  56,  59,
       62,  65,  67,  70,  73,  76,  79,  82,  86,  89,  92,  96,  99,  102, 106, 110, 113, 117,
@@ -100,7 +100,7 @@ TEST_F(EvalParams, KingAttackTableIsTheTruncatedCurve) {
 }
 
 TEST_F(EvalParams, PassedBonus) {
-  const std::vector<half_pair> by_file[4] = {
+  std::vector<half_pair> const by_file[4] = {
       {{5, 12}, {10, 24}, {25, 46}, {53, 75}, {93, 110}, {144, 150}},
       {{5, 16}, {10, 32}, {25, 61}, {53, 100}, {93, 147}, {144, 200}},
       {{6, 16}, {12, 32}, {31, 61}, {64, 100}, {111, 147}, {173, 200}},

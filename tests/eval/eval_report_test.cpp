@@ -17,7 +17,7 @@ class EvalReport : public ::testing::Test {
   pawn_structure_hash_table table;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
+std::vector<std::string> lines_of(std::string const& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -25,11 +25,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 }
 
 TEST_F(EvalReport, StartPosition) {
-  const std::string text = explain_eval(table, fen_position(varied_fens[0]));
+  std::string const text = explain_eval(table, fen_position(varied_fens[0]));
   ASSERT_FALSE(text.empty());
   EXPECT_EQ(text.back(), '\n') << text;
   std::vector<std::string> lines = lines_of(text);
-  const std::string rule(67, '=');
+  std::string const rule(67, '=');
   ASSERT_GE(lines.size(), 7u);
   EXPECT_EQ(lines[0], "                    |    White    |    Black    |       Total");
   EXPECT_EQ(lines[1], "         Term       |   MG   EG   |   MG   EG   |   MG   EG  Scaled");

@@ -18,7 +18,7 @@ inline void init_eval_tests() {
   init_eval_values();
 }
 
-inline position fen_position(const std::string& fen) {
+inline position fen_position(std::string const& fen) {
   position p;
   std::string error;
   EXPECT_TRUE(parse_fen(true, fen, p, &error)) << fen << ": " << error;
@@ -28,7 +28,7 @@ inline position fen_position(const std::string& fen) {
 // The same position with the colours exchanged: every piece moves to the square of the same
 // file on the mirrored rank and changes colour, and so do the side to move, the castling rights
 // and the en passant square.
-inline position colour_flipped(const position& p) {
+inline position colour_flipped(position const& p) {
   position q = p;
   for (int c = 0; c < 2; ++c)
     for (int t = 1; t <= 6; ++t) q.bitboards[1 - c][t] = __builtin_bswap64(p.bitboards[c][t]);
@@ -42,7 +42,7 @@ inline position colour_flipped(const position& p) {
 
 // Middle games, endgames the recognisers decline, castling rights, en passant, pins, outposts,
 // trapped rooks, passed pawns and king attacks: the positions of the symmetry tests.
-inline const char* const varied_fens[] = {
+inline char const* const varied_fens[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1",
     "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
@@ -87,7 +87,7 @@ inline std::vector<position> varied_positions() {
     if (!line.empty()) fens.push_back(line);
   std::vector<position> result;
   uint64_t seed = 0x2545F4914F6CDD1DULL;
-  for (const std::string& fen : fens) {
+  for (std::string const& fen : fens) {
     position p = fen_position(fen);
     result.push_back(p);
     for (int ply = 1; ply <= 60; ++ply) {

@@ -15,7 +15,7 @@
 namespace {
 
 // The pieces rank by rank, for failure messages.
-std::string board_text(const position& p) {
+std::string board_text(position const& p) {
   std::string text;
   for (int rank = 7; rank >= 0; --rank) {
     for (int file = 0; file < 8; ++file) text += " PNBRQK  pnbrqk"[p.board[rank * 8 + file]];
@@ -31,7 +31,7 @@ class Evaluate : public ::testing::Test {
   pawn_structure_hash_table table;
 
   // The slot's pairs of a recorded evaluation of fen.
-  std::pair<score, score> term(const char* fen, eval_slot slot) {
+  std::pair<score, score> term(char const* fen, eval_slot slot) {
     position p = fen_position(fen);
     int16_t endgame_value;
     score total;
@@ -58,7 +58,7 @@ TEST_F(Evaluate, RecognisedEndgameLeavesThePawnTableAlone) {
 TEST_F(Evaluate, WithoutATableThePawnsAreComputedEachTime) {
   pawn_structure_hash_table absent;
   absent.init(0);
-  for (const char* fen : varied_fens) {
+  for (char const* fen : varied_fens) {
     position p = fen_position(fen);
     EXPECT_EQ(evaluate_full(absent, p), evaluate_full(table, p)) << fen;
   }
@@ -66,7 +66,7 @@ TEST_F(Evaluate, WithoutATableThePawnsAreComputedEachTime) {
 }
 
 TEST_F(Evaluate, PhaseInterpolation) {
-  const score s(300, -100);
+  score const s(300, -100);
   EXPECT_EQ(phase_interpolate(s, 7448), 300);
   EXPECT_EQ(phase_interpolate(s, 9000), 300);
   EXPECT_EQ(phase_interpolate(s, 1000), -100);
@@ -83,11 +83,11 @@ TEST_F(Evaluate, PhaseInterpolation) {
 }
 
 TEST_F(Evaluate, DrawishScaling) {
-  const struct {
-    const char* fen;
+  struct {
+    char const* fen;
     score pair;
     int expected;
-  } cases[] = {
+  } const cases[] = {
       // Bishops of opposite colours with pawns: halved.
       {"4k3/p7/8/3b4/8/8/P7/2B1K3 w - - 0 1", score(200, 200), 100},
       // Bishops of the same colour: kept.
@@ -98,17 +98,17 @@ TEST_F(Evaluate, DrawishScaling) {
       // Bishop against two pawns: nothing to win with.
       {"4k3/pp6/8/8/8/8/8/2B1K3 w - - 0 1", score(200, 200), 0},
   };
-  for (const auto& c : cases)
+  for (auto const& c : cases)
     EXPECT_EQ(scaled_score(fen_position(c.fen), c.pair), c.expected) << c.fen;
 }
 
 TEST_F(Evaluate, SingleTerms) {
-  const eval_parameters& v = eval_values;
-  const struct {
-    const char* fen;
+  eval_parameters const& v = eval_values;
+  struct {
+    char const* fen;
     eval_slot slot;
     score white, black;
-  } cases[] = {
+  } const cases[] = {
       // Both rooks see each other, the one on a1 through its own queen.
       {"1k6/8/8/8/8/8/8/R2Q1RK1 w - - 0 1", slot_connected_rooks, times(v.connected_rooks, 2),
        score()},
@@ -126,7 +126,7 @@ TEST_F(Evaluate, SingleTerms) {
       {"3k4/R7/8/8/8/8/8/4K3 w - - 0 1", slot_rooks_open_file, v.rook_open_file, score()},
       {"k7/R7/8/8/8/8/1q6/4K3 b - - 0 1", slot_rooks_seventh, v.rook_on_seventh, v.rook_on_seventh},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     auto [w, b] = term(c.fen, c.slot);
     EXPECT_EQ(w, c.white) << c.fen << " white " << w;
     EXPECT_EQ(b, c.black) << c.fen << " black " << b;
@@ -137,8 +137,8 @@ TEST_F(Evaluate, SingleTerms) {
 // terms with the colour columns exchanged, and the breakdown's total gives the evaluation.
 TEST_F(Evaluate, ColourFlipSymmetryAndBreakdownTotal) {
   int recorded_positions = 0;
-  for (const position& p : varied_positions()) {
-    const std::string fen = board_text(p);
+  for (position const& p : varied_positions()) {
+    std::string const fen = board_text(p);
     position q = colour_flipped(p);
     int16_t value = evaluate_full(table, p);
     EXPECT_EQ(value, evaluate_full(table, q)) << fen;
@@ -185,16 +185,16 @@ namespace {
 // values of a private table.
 TEST(EvaluateThreadTest, SharedPawnTableGivesTheSameValues) {
   init_eval_tests();
-  const std::vector<position> positions = varied_positions();
+  std::vector<position> const positions = varied_positions();
   pawn_structure_hash_table own;
   ASSERT_TRUE(own.init(1));
   std::vector<int16_t> expected;
-  for (const position& p : positions) expected.push_back(evaluate_full(own, p));
+  for (position const& p : positions) expected.push_back(evaluate_full(own, p));
 
   pawn_structure_hash_table shared;
   ASSERT_TRUE(shared.init(1));
   shared.entry_count = 64;  // a few entries, so that the threads collide all the time
-  const int rounds = QM_REDUCED_TESTS ? 2 : 8;
+  int const rounds = QM_REDUCED_TESTS ? 2 : 8;
   std::atomic<int> mismatches{0};
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
@@ -209,7 +209,7 @@ TEST(EvaluateThreadTest, SharedPawnTableGivesTheSameValues) {
   EXPECT_EQ(mismatches.load(), 0);
   // Every evaluation that the recognisers leave to the general terms probes once.
   uint64_t probing = 0;
-  for (const position& p : positions) {
+  for (position const& p : positions) {
     int16_t value;
     probing += evaluate_endgame(p, value) ? 0 : 1;
   }

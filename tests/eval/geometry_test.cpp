@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr int sq(const char* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
+constexpr int sq(char const* name) { return (name[1] - '1') * 8 + (name[0] - 'a'); }
 
-bitboard squares(std::initializer_list<const char*> names) {
+bitboard squares(std::initializer_list<char const*> names) {
   bitboard b = 0;
-  for (const char* n : names) b |= bitboard(1) << sq(n);
+  for (char const* n : names) b |= square_bit(sq(n));
   return b;
 }
 
@@ -20,7 +20,7 @@ constexpr bitboard rank(int r) { return bitboard(0xFF) << (8 * r); }
 TEST(EvalGeometry, Spans) {
   struct {
     bitboard actual, expected;
-    const char* what;
+    char const* what;
   } cases[] = {
       {front_span[0][sq("e2")], squares({"e3", "e4", "e5", "e6", "e7", "e8"}), "front white e2"},
       {front_span[1][sq("e2")], squares({"e1"}), "front black e2"},
@@ -48,7 +48,7 @@ TEST(EvalGeometry, Spans) {
       {light_squares & squares({"a1", "b1", "h1", "a8", "h8"}), squares({"b1", "h1", "a8"}),
        "light squares"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
+  for (auto const& c : cases) EXPECT_EQ(c.actual, c.expected) << c.what;
 }
 
 TEST(EvalGeometry, SquareRule) {

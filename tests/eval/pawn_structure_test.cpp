@@ -12,12 +12,12 @@ class PawnStructure : public ::testing::Test {
 };
 
 TEST_F(PawnStructure, Cases) {
-  const eval_parameters& v = eval_values;
-  const struct {
-    const char* fen;
+  eval_parameters const& v = eval_values;
+  struct {
+    char const* fen;
     score white, black;
     bitboard passed;
-  } cases[] = {
+  } const cases[] = {
       // e2 is the doubled one and never passed; e3 is passed.
       {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1",
        v.doubled_penalty[0][4] + v.isolated_penalty[0][4] + v.isolated_penalty[0][4], score(),
@@ -34,7 +34,7 @@ TEST_F(PawnStructure, Cases) {
       // An opposed pawn uses the second row.
       {"4k3/4p3/8/8/4P3/8/8/4K3 w - - 0 1", v.isolated_penalty[1][4], v.isolated_penalty[1][4], 0},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     pawn_structure_result r = compute_pawn_structure(fen_position(c.fen));
     EXPECT_EQ(r.white, c.white) << c.fen << " white " << r.white;
     EXPECT_EQ(r.black, c.black) << c.fen << " black " << r.black;
@@ -43,8 +43,8 @@ TEST_F(PawnStructure, Cases) {
 }
 
 TEST_F(PawnStructure, FlippedTwinSwapsTheColours) {
-  for (const position& p : varied_positions()) {
-    const std::string fen = std::to_string(p.pawn_hash);
+  for (position const& p : varied_positions()) {
+    std::string const fen = std::to_string(p.pawn_hash);
     pawn_structure_result r = compute_pawn_structure(p);
     pawn_structure_result f = compute_pawn_structure(colour_flipped(p));
     EXPECT_EQ(r.white, f.black) << fen;

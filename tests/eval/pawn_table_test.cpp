@@ -13,7 +13,7 @@ pawn_structure_result sample() {
   return r;
 }
 
-void expect_same(const pawn_structure_result& a, const pawn_structure_result& b) {
+void expect_same(pawn_structure_result const& a, pawn_structure_result const& b) {
   EXPECT_EQ(a.white, b.white);
   EXPECT_EQ(a.black, b.black);
   EXPECT_EQ(a.passed_pawns, b.passed_pawns);
@@ -27,7 +27,7 @@ TEST(PawnTable, SizesAndIndices) {
       {3, 98304, 0x123456789ABCDEFULL, 0x123456789ABCDEFULL % 98304},
       {1, 32768, 0xFFFFFFFFFFFFFFFFULL, 32767},
   };
-  for (const auto& c : cases) {
+  for (auto const& c : cases) {
     pawn_structure_hash_table table;
     EXPECT_TRUE(table.init(c.mb));
     EXPECT_EQ(table.entry_count, c.entries) << c.mb;
@@ -42,7 +42,7 @@ TEST(PawnTable, ProbeAndStore) {
   // A zeroed entry is the valid result of the pawnless structure, key 0.
   EXPECT_TRUE(table.probe(0, r));
   expect_same(r, pawn_structure_result{});
-  const uint64_t key = 0x9E3779B97F4A7C15ULL;
+  uint64_t const key = 0x9E3779B97F4A7C15ULL;
   EXPECT_FALSE(table.probe(key, r));
 
   table.store(key, sample());
