@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// Mating at ply p scores mate_score - p and being mated p - mate_score; no other score reaches it.
+// Mating at ply p scores mate_score - p, being mated at ply p scores p - mate_score.
 constexpr int16_t mate_score = 32000;
 // Mates found by the search and won king-and-pawn endings lie at this magnitude or beyond.
 constexpr int16_t mate_band = 30500;
