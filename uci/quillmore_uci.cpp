@@ -16,6 +16,7 @@
 #include "search/context.h"
 #include "search/reports.h"
 #include "search/seen_positions.h"
+#include "search/time_policy.h"
 #include "support/logger.h"
 #include "support/random.h"
 #include "support/system.h"
@@ -190,19 +191,13 @@ void quillmore_uci::impl::calculate(timestamp const& start, calculate_mode mode,
   if (fixed_move_time) {
     time_limit = times.movetime;
   } else {
-    int64_t n = (81 - plies) / 2;
-    if (n < 20) n = 20;
-    if (times.movestogo != 0 && times.movestogo < uint64_t(n)) n = int64_t(times.movestogo);
     bool white = pos.side_to_move == 0;
     duration t = white ? times.wtime : times.btime;
     duration inc = white ? times.winc : times.binc;
     remaining_time = t;
-    if (bonus > t) bonus = duration();
-    time_limit = (t - bonus) / n + bonus;
-    if (inc != duration() && time_limit + inc < remaining_time) time_limit += inc;
+    time_limit = clock_share(t, bonus, moves_to_plan(plies, times.movestogo), inc);
   }
-  if (!time_limit.is_infinity()) time_limit -= internal_overhead;
-  if (time_limit < duration::milliseconds(10)) time_limit = duration::milliseconds(10);
+  time_limit = less_overhead(time_limit, internal_overhead);
 
   if (pondering || time_limit.is_infinity() || infinite_search || !searchmoves.empty()) {
     spawn();
@@ -282,22 +277,8 @@ void quillmore_uci::impl::run() {
   duration elapsed = timestamp::now() - start_time;
   error_line("Elapsed: " + std::to_string(elapsed.milliseconds()) + " ms");
 
-  duration extra = result.extra_time;
-  if (time_limit.is_infinity() || elapsed < duration()) {
-    bonus = duration();
-  } else if (elapsed < time_limit) {
-    bonus = (time_limit - elapsed) / 2;
-  } else {
-    bonus = duration();
-    if (elapsed > time_limit + extra) {
-      duration overrun = elapsed - time_limit - extra;
-      if (overrun > internal_overhead) {
-        error_line("Updating internal overhead from " + std::to_string(internal_overhead.milliseconds()) + " ms to " +
-                   std::to_string(overrun.milliseconds()) + " ms ");
-        internal_overhead = overrun;
-      }
-    }
-  }
+  std::string const raised = learn_from_elapsed(time_limit, elapsed, result.extra_time, bonus, internal_overhead);
+  if (!raised.empty()) error_line(raised);
   if (elapsed > duration()) remaining_time -= elapsed;
 }
 

@@ -8,6 +8,7 @@
 #include "chess/legal_moves.h"
 #include "chess/notation.h"
 #include "eval/mate_scores.h"
+#include "search/time_policy.h"
 #include "support/logger.h"
 
 move_time plan_move_time(xboard_state& game) {
@@ -16,45 +17,28 @@ move_time plan_move_time(xboard_state& game) {
     t.limit = duration::infinity();
     t.deadline = game.time_per_move;
   } else {
-    if (game.bonus > game.engine_clock) game.bonus = duration();
-    int64_t n = (82 - game.ply) / 2;
-    if (n < 20) n = 20;
+    // The moves left in this time control (none given: 0).
+    uint64_t moves_to_go = 0;
     if (game.moves_per_control != 0) {
       uint64_t const period = 2 * static_cast<uint64_t>(game.moves_per_control);
-      uint64_t const m = (period + 2 - static_cast<uint64_t>(static_cast<int64_t>(game.ply)) % period) / 2;
-      if (m < static_cast<uint64_t>(n)) n = static_cast<int64_t>(m);
+      moves_to_go = (period + 2 - static_cast<uint64_t>(static_cast<int64_t>(game.ply)) % period) / 2;
     }
-    t.limit = (game.engine_clock - game.bonus) / n + game.bonus;
-    if (game.increment != duration() && game.engine_clock > t.limit + game.increment) t.limit += game.increment;
+    // The game's ply counts from 1 at the start position.
+    int64_t const moves = moves_to_plan(game.ply - 1, moves_to_go);
+    t.limit = clock_share(game.engine_clock, game.bonus, moves, game.increment);
     t.deadline = game.engine_clock;
   }
   duration const overhead = game.internal_overhead + game.communication_overhead;
-  t.limit -= overhead;
-  t.deadline -= overhead;
-  duration const minimum = duration::milliseconds(10);
-  if (t.limit < minimum) t.limit = minimum;
-  if (t.deadline < minimum) t.deadline = minimum;
+  t.limit = less_overhead(t.limit, overhead);
+  t.deadline = less_overhead(t.deadline, overhead);
   return t;
 }
 
 void learn_from_time_used(xboard_state& game, duration limit, duration elapsed, duration extra_time) {
   std::ostringstream log;
   log << "Elapsed: " << elapsed.milliseconds() << " ms\n";
-  if (limit.is_infinity() || elapsed < duration()) {
-    game.bonus = duration();
-  } else if (elapsed < limit) {
-    game.bonus = (limit - elapsed) / 2;
-  } else {
-    game.bonus = duration();
-    if (elapsed > limit + extra_time) {
-      duration const over = elapsed - limit - extra_time;
-      if (over > game.internal_overhead) {
-        log << "Updating internal overhead from " << game.internal_overhead.milliseconds() << " ms to "
-            << over.milliseconds() << " ms \n";
-        game.internal_overhead = over;
-      }
-    }
-  }
+  std::string const raised = learn_from_elapsed(limit, elapsed, extra_time, game.bonus, game.internal_overhead);
+  if (!raised.empty()) log << raised << "\n";
   write_debug(log.str());
   if (elapsed > duration()) game.engine_clock -= elapsed;
   game.engine_clock += game.increment;
