@@ -9,10 +9,10 @@
 
 #include "app/log_streams.h"
 #include "chess/legal_moves.h"
-#include "chess/make_move.h"
 #include "chess/notation.h"
 #include "search/calc_manager.h"
 #include "search/reports.h"
+#include "search/seen_positions.h"
 #include "support/logger.h"
 
 namespace {
@@ -85,15 +85,10 @@ void auto_play(context& ctx) {
     std::cout << line << std::flush;
     if (pos.side_to_move == black && ctx.moves != 0 && move_number > static_cast<uint32_t>(ctx.moves)) break;
     if (!is_legal_move(pos, m)) fail("\nNOT A VALID MOVE");
-    bool const irreversible = is_capture(pos, m) != 0 || (pos.board[m & 63] & 7) == pawn;
-    apply_move(pos, m);
+    play_and_record(pos, history, m);
     std::cerr << "Base evaluation (for white): " << pos.base_eval << " centipawns" << std::endl;
-    if (irreversible) {
-      history.reset(pos.hash);
-    } else {
-      history.push(pos.hash);
-      if (history.root_position > 110) fail("DRAW");
-    }
+    // The history restarts at 0 after a capture or pawn move, so its index counts the quiet run.
+    if (history.root_position > 110) fail("DRAW");
   }
   std::cerr << "\nRuntime: " << (timestamp::now() - run_start).milliseconds() << " ms " << std::endl;
   write_run_stats(manager);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "chess/make_move.h"
+#include "chess/position.h"
+
 struct seen_positions {
   static constexpr int capacity = 210;
   // A search writes up to 60 entries past the root, so the root index stays at most this.
@@ -69,3 +72,15 @@ private:
   seen_positions& seen_;
   int32_t saved_;
 };
+
+// Makes a move of the game and records the new position; a capture or pawn move starts the
+// history afresh, since no earlier position can come back.
+inline void play_and_record(position& pos, seen_positions& history, move m) {
+  bool const irreversible = is_capture(pos, m) != no_piece || type_of_code(pos.board[move_from(m)]) == pawn;
+  apply_move(pos, m);
+  if (irreversible) {
+    history.reset(pos.hash);
+  } else {
+    history.push(pos.hash);
+  }
+}

@@ -151,15 +151,9 @@ void quillmore_uci::impl::make_moves(std::vector<std::string> const& moves) {
       error_line(error + ": " + text);
       return;
     }
-    bool irreversible = is_capture(pos, m) != 0 || (pos.board[m & 63] & 7) == 1;
-    apply_move(pos, m);
+    play_and_record(pos, history, m);  // the history keeps its root index within the search's room
     searchmoves.clear();
     ++plies;
-    if (irreversible) {
-      history.reset(pos.hash);
-    } else {
-      history.push(pos.hash);  // keeps the root index within the search's room
-    }
   }
 }
 

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "chess/fen.h"
-#include "chess/make_move.h"
 #include "chess/notation.h"
 #include "chess/zobrist.h"
 #include "support/logger.h"
@@ -55,16 +54,9 @@ bool xboard_state::undo(unsigned n) {
 
 void xboard_state::play_move(move m) {
   undo_positions.push_back(pos);
-  int const from = m & 63;
-  bool const irreversible = is_capture(pos, m) != 0 || (pos.board[from] & 7) == pawn;
-  apply_move(pos, m);
-  ply += 1;
   // The history drops its oldest hashes itself before a search could write beyond it.
-  if (irreversible) {
-    history.reset(pos.hash);
-  } else {
-    history.push(pos.hash);
-  }
+  play_and_record(pos, history, m);
+  ply += 1;
   if (history.root_position > 109) write_output("1/2-1/2 (Draw)\n");
   allowed_moves.clear();
 }

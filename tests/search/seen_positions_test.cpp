@@ -2,6 +2,8 @@
 // of long reversible runs.
 #include <gtest/gtest.h>
 
+#include "chess/move_parser.h"
+#include "chess/position.h"
 #include "search/seen_positions.h"
 
 namespace {
@@ -64,6 +66,26 @@ TEST(SeenPositions, LongReversibleRunSlidesTheWindow) {
   seen.push(5);
   seen.set(6, 59);
   EXPECT_LT(seen.root_position + 59, seen_positions::capacity);
+}
+
+TEST(SeenPositions, PlayAndRecordRestartsAfterCaptureOrPawnMove) {
+  init_chess_tables();
+  position pos;
+  seen_positions seen(pos.hash);
+  struct step {
+    char const* move;
+    int32_t root_position;
+  };
+  step const steps[] = {{"e4", 0},   {"Nf6", 1}, {"Nc3", 2}, {"Nxe4", 0},
+                        {"Nxe4", 0}, {"Nc6", 1}, {"Nf3", 2}, {"d5", 0}};
+  for (auto const& s : steps) {
+    move m = 0;
+    std::string error;
+    ASSERT_TRUE(parse_move(pos, s.move, m, error)) << s.move << ": " << error;
+    play_and_record(pos, seen, m);
+    EXPECT_EQ(seen.root_position, s.root_position) << s.move;
+    EXPECT_EQ(seen.hashes[seen.root_position], pos.hash) << s.move;
+  }
 }
 
 }  // namespace
