@@ -3,12 +3,6 @@
 
 #include "chess/make_move.h"
 
-namespace {
-
-int target_square(::move m) { return (m >> 6) & 63; }
-
-}  // namespace
-
 void recapture_cache::store(position root, ::move const* pv) {
   // A shorter line keeps the previous one, whose answer may still fit the position it predicted,
   // but drops its expected reply.
@@ -31,6 +25,6 @@ std::pair<::move, ::move> recapture_cache::check(position const& current) const 
   if (current.hash != predicted_hash) return none;
   if (is_capture(after_first, reply) == 0) return none;
   if (is_capture(after_reply, answer) == 0) return none;
-  if (target_square(reply) != target_square(answer)) return none;
+  if (move_to(reply) != move_to(answer)) return none;
   return {answer, answer_reply};
 }

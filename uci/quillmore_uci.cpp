@@ -185,9 +185,9 @@ void quillmore_uci::impl::calculate(timestamp const& start, calculate_mode mode,
   if (fixed_move_time) {
     time_limit = times.movetime;
   } else {
-    bool white = pos.side_to_move == 0;
-    duration t = white ? times.wtime : times.btime;
-    duration inc = white ? times.winc : times.binc;
+    bool const white_to_move = pos.side_to_move == white;
+    duration t = white_to_move ? times.wtime : times.btime;
+    duration inc = white_to_move ? times.winc : times.binc;
     remaining_time = t;
     time_limit = clock_share(t, bonus, moves_to_plan(plies, times.movestogo), inc);
   }

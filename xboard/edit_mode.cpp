@@ -26,20 +26,20 @@ int piece_from_letter(char letter) {
 void set_castling_from_pieces(position& pos, bool chess960) {
   for (int c = 0; c < 2; ++c) {
     pos.castling_rights[c] = 0;
-    int const back_rank = c == 0 ? 0 : 7;
+    int const back_rank = home_rank(c);
     bitboard const rank_mask = 0xFFull << (8 * back_rank);
     bitboard const kings = pos.bitboards[c][king] & rank_mask;
     bitboard const rooks = pos.bitboards[c][rook] & rank_mask;
     if (kings == 0) continue;
-    int const king_file = bitscan(kings) & 7;
+    int const king_file = file_of(bitscan(kings));
     if (!chess960) {
       if (king_file != 4) continue;
       if (rooks & (1ull << (8 * back_rank + 7))) pos.castling_rights[c] |= 0x80;
       if (rooks & (1ull << (8 * back_rank))) pos.castling_rights[c] |= 0x01;
     } else {
       if (king_file < 1 || rooks == 0) continue;
-      int const lowest = bitscan(rooks) & 7;
-      int const highest = bitscan_reverse(rooks) & 7;
+      int const lowest = file_of(bitscan(rooks));
+      int const highest = file_of(bitscan_reverse(rooks));
       if (lowest < king_file) pos.castling_rights[c] |= static_cast<uint8_t>(1u << lowest);
       if (highest > king_file) pos.castling_rights[c] |= static_cast<uint8_t>(1u << highest);
     }
@@ -68,7 +68,7 @@ bool leave_edit_mode(xboard_state& game, std::string& error) {
 bool handle_edit_command(xboard_state& game, std::string const& line) {
   position& pos = game.pos;
   if (line == "c") {
-    pos.side_to_move = 1 - pos.side_to_move;
+    pos.side_to_move = opponent(pos.side_to_move);
   } else if (line == "#") {
     for (auto& colour_boards : pos.bitboards)
       for (auto& board : colour_boards) board = 0;

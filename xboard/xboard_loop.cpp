@@ -166,7 +166,7 @@ private:
       game_.history.set(changed.hash, 0);
       game_.allowed_moves.clear();
     }
-    game_.engine_color = 1 - side;
+    game_.engine_color = opponent(side);
   }
 
   void restrict_root_moves(std::string const& word, std::string const& args) {

@@ -37,7 +37,7 @@ bool xboard_state::set_position(std::string const& fen, std::string& error) {
   history = seen_positions(pos.hash);
   book_allowed = false;
   allowed_moves.clear();
-  engine_color = 1 - pos.side_to_move;
+  engine_color = opponent(pos.side_to_move);
   return true;
 }
 
@@ -87,7 +87,7 @@ void xboard_state::sync_clock(duration gui_time, bool is_level) {
 }
 
 std::string xboard_move_text(context const& ctx, position const& pos, move m) {
-  if (ctx.chess960 && ((m >> 12) & 3) == castle) return ((m >> 6) & 7) == 6 ? "O-O" : "O-O-O";
+  if (ctx.chess960 && move_kind_of(m) == castle) return file_of(move_to(m)) == 6 ? "O-O" : "O-O-O";
   return move_to_coordinates(ctx, pos, m);
 }
 
