@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -13,6 +14,42 @@ namespace {
 
 uint64_t page_size() { return uint64_t(sysconf(_SC_PAGESIZE)); }
 
+// Blocks of at least this size start on a boundary of it, so that the kernel can back them with
+// transparent huge pages: a probe into a large table then rarely misses the TLB.
+constexpr uint64_t huge_page_size = uint64_t(2) << 20;
+
+void* map_anonymous(size_t length) {
+  return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+}
+
+// Maps length bytes (the header page p and the block) so that the block starts on a huge-page
+// boundary, and asks for huge pages there. Over-maps by one huge page and unmaps the two trimmed
+// ends, so that the mapping left is exactly length bytes. MAP_FAILED when the larger mapping is
+// refused or the platform has no such advice; the caller then maps as usual.
+void* map_huge_aligned(uint64_t length, uint64_t p) {
+#ifdef MADV_HUGEPAGE
+  if (length - p < huge_page_size || huge_page_size % p != 0) return MAP_FAILED;
+  if (length > std::numeric_limits<size_t>::max() - huge_page_size) return MAP_FAILED;
+  size_t padded = size_t(length + huge_page_size);
+  void* raw = map_anonymous(padded);
+  if (raw == MAP_FAILED || raw == nullptr) return MAP_FAILED;
+  uintptr_t base = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t block = (base + p + huge_page_size - 1) & ~uintptr_t(huge_page_size - 1);
+  uintptr_t start = block - p;
+  size_t head = start - base;
+  size_t tail = padded - head - size_t(length);
+  if (head != 0) munmap(raw, head);
+  if (tail != 0) munmap(reinterpret_cast<void*>(start + length), tail);
+  // Only advice: refused (another THP mode, no THP in the kernel), the block works on small pages.
+  madvise(reinterpret_cast<void*>(block), size_t(length - p), MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+#else
+  (void)length;
+  (void)p;
+  return MAP_FAILED;
+#endif
+}
+
 }  // namespace
 
 void* page_aligned_alloc(uint64_t size) {
@@ -22,10 +59,12 @@ void* page_aligned_alloc(uint64_t size) {
   void* mapping = MAP_FAILED;
   if (size <= std::numeric_limits<uint64_t>::max() - 2 * p) {
     uint64_t length = size % p == 0 ? size + p : size + 2 * p - size % p;
-    if (length <= std::numeric_limits<size_t>::max())
-      mapping = mmap(nullptr, size_t(length), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    else
+    if (length <= std::numeric_limits<size_t>::max()) {
+      mapping = map_huge_aligned(length, p);
+      if (mapping == MAP_FAILED) mapping = map_anonymous(size_t(length));
+    } else {
       errno = ENOMEM;
+    }
     if (mapping != MAP_FAILED && mapping != nullptr) {
       *static_cast<uint64_t*>(mapping) = length;
       return static_cast<char*>(mapping) + p;

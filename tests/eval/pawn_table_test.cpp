@@ -63,6 +63,18 @@ TEST(PawnTable, ProbeAndStore) {
   EXPECT_EQ(table.misses.load(), 3u);
 }
 
+TEST(PawnTable, LargeTableStartsOnAHugePageBoundary) {
+  pawn_structure_hash_table table;
+  ASSERT_TRUE(table.init(16));
+  EXPECT_EQ(table.entry_count, uint64_t(1) << 19);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(table.entries) % (uint64_t(2) << 20), 0u);
+  const uint64_t last = table.entry_count - 1 + (uint64_t(3) << 40);
+  table.store(last, sample());
+  pawn_structure_result r;
+  ASSERT_TRUE(table.probe(last, r));
+  expect_same(r, sample());
+}
+
 TEST(PawnTable, ZeroSizeLeavesNoTable) {
   pawn_structure_hash_table table;
   EXPECT_FALSE(table.init(0));

@@ -1,9 +1,42 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "support/system.h"
+
+namespace {
+
+constexpr uint64_t huge_page = uint64_t(2) << 20;
+
+// The process's mapped address space in bytes, read without allocating, so that it shows
+// exactly what the allocation under test mapped and unmapped.
+uint64_t mapped_bytes() {
+  char text[128] = {};
+  int fd = open("/proc/self/statm", O_RDONLY);
+  if (fd < 0) return 0;
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  return std::strtoull(text, nullptr, 10) * uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// The header's length, the block's alignment and its zero fill, as every caller relies on them.
+bool well_formed(unsigned char* block, uint64_t size, uint64_t alignment) {
+  uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  if (!block || reinterpret_cast<uintptr_t>(block) % alignment != 0) return false;
+  uint64_t mapped = size % page == 0 ? size + page : size + 2 * page - size % page;
+  if (*reinterpret_cast<uint64_t*>(block - page) != mapped) return false;
+  for (uint64_t i = 0; i < size; i += 997)
+    if (block[i] != 0) return false;
+  return block[size - 1] == 0;
+}
+
+}  // namespace
 
 TEST(System, PageAlignedAllocation) {
   uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
@@ -23,6 +56,53 @@ TEST(System, PageAlignedAllocation) {
     page_aligned_free(block);
   }
   page_aligned_free(nullptr);
+}
+
+TEST(System, LargeBlocksStartOnHugePageBoundaries) {
+  uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  for (uint64_t size : {huge_page, huge_page + 1, 4 * huge_page, 3 * huge_page - page}) {
+    auto* block = static_cast<unsigned char*>(page_aligned_alloc(size));
+    EXPECT_TRUE(well_formed(block, size, huge_page)) << size;
+    std::memset(block, 0xAB, size);
+    page_aligned_free(block);
+  }
+}
+
+TEST(System, AligningMapsAndUnmapsExactlyTheBlockAndItsHeader) {
+#ifdef QUILLMORE_ARM32
+  GTEST_SKIP() << "the emulator maps memory of its own";
+#endif
+  uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  uint64_t size = 8 * huge_page + 100;
+  uint64_t before = mapped_bytes();
+  void* block = page_aligned_alloc(size);
+  uint64_t during = mapped_bytes();
+  page_aligned_free(block);
+  uint64_t after = mapped_bytes();
+  ASSERT_NE(block, nullptr);
+  // The piece over-mapped for the alignment is gone again at once, and nothing stays behind.
+  EXPECT_EQ(during - before, size + 2 * page - size % page);
+  EXPECT_EQ(after, before);
+}
+
+// In a child process: under an address-space limit with room for the block but not for the
+// huge page more that aligning it takes, the block is still mapped as it always was.
+[[noreturn]] void allocate_without_room_to_align(uint64_t size) {
+  rlimit limit;
+  limit.rlim_cur = limit.rlim_max = rlim_t(mapped_bytes() + size + huge_page / 2);
+  if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(2);
+  auto* block = static_cast<unsigned char*>(page_aligned_alloc(size));
+  bool ok = well_formed(block, size, uint64_t(sysconf(_SC_PAGESIZE)));
+  if (ok) std::memset(block, 1, size);
+  page_aligned_free(block);
+  std::_Exit(ok ? 0 : 1);
+}
+
+TEST(System, LargeBlockWithoutRoomToAlignIsMappedAsBefore) {
+#ifdef QUILLMORE_ARM32
+  GTEST_SKIP() << "an address-space limit would bind the emulator too";
+#endif
+  EXPECT_EXIT(allocate_without_room_to_align(16 * huge_page), testing::ExitedWithCode(0), "");
 }
 
 TEST(System, TooLargeAllocationFails) {
