@@ -1,7 +1,9 @@
 // Timed fixed-depth searches of middle-game positions with 1, 2, 4 and 8 threads:
-//   search [DEPTH [THREADS...]]
+//   search [--hash MB] [DEPTH [THREADS...]]
 // Prints, per thread count, the summed time to the depth, the processor time the process used
-// meanwhile (it shows how much of the machine the threads got), the nodes and the nodes per second.
+// meanwhile (it shows how much of the machine the threads got), the nodes and the nodes per second;
+// for one thread also each position's nodes and time, which must not change with a speed-up.
+// --hash sets the transposition table in MB (64 by default).
 #include <chrono>
 #include <ctime>
 #include <cstdlib>
@@ -34,12 +36,12 @@ struct totals {
   uint64_t nodes = 0;
 };
 
-totals run(int depth, int threads) {
+totals run(int depth, int threads, uint32_t hash_mb) {
   totals t;
   for (char const* fen : middle_games) {
     context ctx;
     ctx.thread_count = threads;
-    ctx.tt.init(64);
+    ctx.tt.init(hash_mb);
     ctx.pawn_table.init(16);
     position root;
     std::string error;
@@ -54,8 +56,13 @@ totals run(int depth, int threads) {
     manager.calc(root, depth, timestamp::now(), duration::infinity(), duration::infinity(), 0, history, null_callback,
                  std::set<move>());
     t.cpu_seconds += double(std::clock() - cpu_begin) / CLOCKS_PER_SEC;
-    t.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-    t.nodes += manager.run_full_nodes() + manager.run_q_nodes();
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    uint64_t nodes = manager.run_full_nodes() + manager.run_q_nodes();
+    t.seconds += seconds;
+    t.nodes += nodes;
+    if (threads == 1)
+      std::cout << "  " << std::setw(12) << nodes << " nodes " << std::fixed << std::setprecision(3) << std::setw(8)
+                << seconds << " s  " << fen << std::endl;
   }
   return t;
 }
@@ -63,12 +70,18 @@ totals run(int depth, int threads) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int depth = argc > 1 ? std::atoi(argv[1]) : 11;
+  int first = 1;
+  long hash_mb = 64;
+  if (argc > 2 && std::string(argv[1]) == "--hash") {
+    hash_mb = std::atol(argv[2]);
+    first = 3;
+  }
+  int depth = argc > first ? std::atoi(argv[first]) : 11;
   std::vector<int> counts;
-  for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
+  for (int i = first + 1; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {1, 2, 4, 8};
-  if (depth < 1 || depth > 60) {
-    std::cerr << "usage: search [DEPTH [THREADS...]]" << std::endl;
+  if (depth < 1 || depth > 60 || hash_mb < 1 || hash_mb > 65536) {
+    std::cerr << "usage: search [--hash MB] [DEPTH [THREADS...]]" << std::endl;
     return 2;
   }
   init_chess_tables();
@@ -76,9 +89,10 @@ int main(int argc, char** argv) {
   debug_to_stderr = false;
 
   double base = 0;
-  std::cout << "depth " << depth << ", " << std::size(middle_games) << " positions" << std::endl;
+  std::cout << "depth " << depth << ", " << std::size(middle_games) << " positions, hash " << hash_mb << " MB"
+            << std::endl;
   for (int threads : counts) {
-    totals t = run(depth, threads);
+    totals t = run(depth, threads, uint32_t(hash_mb));
     if (base == 0) base = t.seconds;
     std::cout << std::setw(2) << threads << " threads: " << std::fixed << std::setprecision(3) << std::setw(8)
               << t.seconds << " s  cpu " << std::setw(8) << t.cpu_seconds << " s  " << std::setw(12) << t.nodes << " nodes  " << std::setw(10)
