@@ -7,6 +7,17 @@
 #include "chess/position.h"
 #include "chess/zobrist.h"
 
+// The hash after m as far as the moving and the captured piece decide it: exact for most moves,
+// it can be had before the move is made, to start loading what the child will probe.
+inline uint64_t hash_after_move_estimate(position const& p, move m) {
+  square from = move_from(m), to = move_to(m);
+  piece_type t = type_of_code(p.board[from]);
+  color s = p.side_to_move;
+  zobrist_key_set const& keys = zobrist_keys;
+  return ~p.hash ^ keys.en_passant[p.en_passant_square] ^ keys.piece[t][s][from] ^ keys.piece[t][s][to] ^
+         keys.piece[type_of_code(p.board[to])][opponent(s)][to];
+}
+
 // m must be legal in p; nothing is tested.
 inline void apply_move(position& p, move m) {
   square from = move_from(m), to = move_to(m);

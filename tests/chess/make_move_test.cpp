@@ -128,3 +128,28 @@ TEST(MakeMoveTest, NullMoveChangesOnlyTurnEnPassantAndHash) {
 }
 
 }  // namespace
+
+namespace {
+
+// The estimate serves only to start loading the child's table entry early, so it must be exact
+// for the plain moves and captures that make up nearly every move searched.
+TEST(MakeMoveTest, HashEstimateIsExactForPlainMovesAndCaptures) {
+  struct {
+    char const* fen;
+    move m;
+  } const cases[] = {
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", create_move(f3, g5)},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", create_move(c4, f7)},
+      {"r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4", create_move(f3, e5)},
+      {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", create_move(e1, d2)},
+      {"4k3/2p5/8/8/8/8/8/4K3 b - - 0 1", create_move(c7, c5)},
+  };
+  for (auto const& c : cases) {
+    position p = fen_position(c.fen);
+    uint64_t estimate = hash_after_move_estimate(p, c.m);
+    apply_move(p, c.m);
+    EXPECT_EQ(estimate, p.hash) << c.fen;
+  }
+}
+
+}  // namespace
