@@ -6,6 +6,7 @@
 
 #include "chess/attacks.h"
 #include "chess/check_map.h"
+#include "chess/notation.h"
 #include "chess/zobrist.h"
 
 namespace {
@@ -13,18 +14,6 @@ namespace {
 bool fail(std::string* error, char const* message) {
   if (error) *error = message;
   return false;
-}
-
-piece_type piece_of_letter(char c) {
-  switch (c) {
-    case 'p': return pawn;
-    case 'n': return knight;
-    case 'b': return bishop;
-    case 'r': return rook;
-    case 'q': return queen;
-    case 'k': return king;
-    default: return no_piece;
-  }
 }
 
 // Reads the halfmove clock: digits only, and only a value that fits.
@@ -199,7 +188,7 @@ bool parse_fen(bool chess960, std::string const& fen, position& p, std::string* 
       continue;
     }
     bool is_black = c >= 'a' && c <= 'z';
-    piece_type t = piece_of_letter(is_black ? c : char(c - 'A' + 'a'));
+    piece_type t = piece_of_letter(is_black ? char(c - 'a' + 'A') : c);
     if (t == no_piece || !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
       return fail(error, "Invalid character in a row.");
     p.bitboards[is_black ? black : white][t] |= square_bit(make_square(n, row));

@@ -23,18 +23,6 @@ struct parsed_move {
   bool promotion_given = false;
 };
 
-int piece_of_letter(char c) {
-  switch (c) {
-    case 'P': return pawn;
-    case 'N': return knight;
-    case 'B': return bishop;
-    case 'R': return rook;
-    case 'Q': return queen;
-    case 'K': return king;
-    default: return 0;
-  }
-}
-
 // A trailing lower-case "b" is the b-file unless the caller has seen "=" or the b7b8b form.
 int promotion_of_letter(char c) {
   switch (c) {

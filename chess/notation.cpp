@@ -25,6 +25,12 @@ void append_promotion(std::string& out, move m) {
 
 }  // namespace
 
+piece_type piece_of_letter(char letter) {
+  for (piece_type t = pawn; t <= king; ++t)
+    if (piece_letters[t] == letter) return t;
+  return no_piece;
+}
+
 std::string move_to_san(position const& p, move m) {
   if (m == 0) return "";
   square const f = move_from(m), t = move_to(m);

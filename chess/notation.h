@@ -8,6 +8,9 @@
 #include "chess/position.h"
 #include "support/bits.h"
 
+// The piece type of an upper-case piece letter ("PNBRQK"); no_piece for any other character.
+piece_type piece_of_letter(char letter);
+
 // SAN of a legal move: no check or mate sign, pawn captures as "exd" unless the rank is needed.
 std::string move_to_san(position const& p, move m);
 

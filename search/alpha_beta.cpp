@@ -178,11 +178,7 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
   square const to = move_to(m);
   piece_type const mover = pos.board[move_from(m)] & 7;
   piece_type const captured = is_capture(pos, m);
-  uint64_t const estimate = hash_after_move_estimate(pos, m);
-  state.tt->prefetch(estimate);
-  position child = pos;
-  apply_move(child, m);
-  if (child.hash != estimate) state.tt->prefetch(child.hash);
+  position child = child_position(state, pos, m);
 
   if (state.seen.is_repetition(child.hash, ply)) return 0;
   state.seen.set(child.hash, ply);

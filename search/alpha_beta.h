@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "chess/check_map.h"
+#include "chess/make_move.h"
 #include "chess/position.h"
 #include "eval/mate_scores.h"
 #include "search/search_state.h"
@@ -34,6 +35,17 @@ constexpr int iid_reduction = 12;
 constexpr int exchange_pruning_depth = 52;
 constexpr int lmr_min_depth = 59;
 constexpr int split_min_remaining = 4;  // remaining plies above this (depth 77 and more)
+
+// pos after m, on a copy: the child's table bucket starts loading before the move is made, from
+// an estimate of its hash, and again after it when the estimate was off.
+inline position child_position(search_state& state, position const& pos, move m) {
+  uint64_t const estimate = hash_after_move_estimate(pos, m);
+  state.tt->prefetch(estimate);
+  position child = pos;
+  apply_move(child, m);
+  if (child.hash != estimate) state.tt->prefetch(child.hash);
+  return child;
+}
 
 // Score of the node for its side to move. checks is pos's check map; eval its static
 // evaluation or no_eval; null_flag forbids the null move here.

@@ -60,11 +60,7 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
   move best_move = 0;
   for (move m; (m = gen.next()) != 0;) {
     piece_type const captured = is_capture(pos, m);
-    uint64_t const estimate = hash_after_move_estimate(pos, m);
-    state.tt->prefetch(estimate);
-    position child = pos;
-    apply_move(child, m);
-    if (child.hash != estimate) state.tt->prefetch(child.hash);
+    position child = child_position(state, pos, m);
     check_map child_checks;
     calc_check_map(child_checks, child);
     bool const gives_check = child_checks[check_slot] != 0;

@@ -4,22 +4,17 @@
 #include <cctype>
 #include <iostream>
 
+#include "chess/notation.h"
 #include "chess/zobrist.h"
 #include "support/bits.h"
 
 namespace {
 
 int piece_from_letter(char letter) {
-  switch (std::toupper(static_cast<unsigned char>(letter))) {
-    case 'P': return pawn;
-    case 'N': return knight;
-    case 'B': return bishop;
-    case 'R': return rook;
-    case 'Q': return queen;
-    case 'K': return king;
-    case 'X': return 0;
-    default: return -1;
-  }
+  char const upper = char(std::toupper(static_cast<unsigned char>(letter)));
+  if (upper == 'X') return 0;
+  piece_type const type = piece_of_letter(upper);
+  return type != no_piece ? type : -1;
 }
 
 // Castling rights follow from where the kings and rooks stand on their back ranks.
