@@ -125,12 +125,12 @@ bool position::verify(std::string& error) const {
     if (!(bitboards[black_to_move ? white : black][pawn] & square_bit(front)))
       return error = "Incorrect enpassant square, there is no corresponding pawn.", false;
   }
-  color o = 1 - side_to_move;
+  color o = opponent(side_to_move);
   if (is_square_attacked(*this, o, king_pos[o], king_pos[o])) return error = "The side not to move is in check.", false;
   for (square s = 0; s < 64; ++s) {
     uint8_t code = board[s];
     if (code) {
-      piece_type t = code & 7;
+      piece_type t = type_of_code(code);
       color c = code > 8 ? black : white;
       if (t < pawn || t > king || (code & 0xF0) || !(bitboards[c][t] & square_bit(s)))
         return error = "Board contains wrong data.", false;

@@ -38,7 +38,7 @@ std::string move_to_san(position const& p, move m) {
   if (kind == castle) return file_of(t) == 6 ? "O-O" : "O-O-O";
 
   color const c = (p.bitboards[white][all_pieces] & square_bit(f)) ? white : black;
-  piece_type const type = p.board[f] & 7;
+  piece_type const type = type_of_code(p.board[f]);
   if (type < pawn || type > king) return "";
   piece_type const cap = is_capture(p, m);
   bitboard const occupancy = p.occupied();
@@ -87,7 +87,7 @@ std::string move_to_san(position const& p, move m) {
 
 void san_disambiguation(position const& p, move m, bitboard candidates, std::string& out) {
   square const f = move_from(m);
-  bitboard const same = p.bitboards[p.side_to_move][p.board[f] & 7];
+  bitboard const same = p.bitboards[p.side_to_move][type_of_code(p.board[f])];
   // Pins are not considered; the file and rank counts take every piece of the type.
   if (popcount(candidates & same) >= 2) {
     if (popcount(same & file_mask(file_of(f))) == 1) {
@@ -121,7 +121,7 @@ std::string move_to_coordinates(bool chess960, position const& p, move m) {
 
 std::string move_to_long_algebraic(position const& p, move m) {
   if (move_kind_of(m) == castle) return file_of(move_to(m)) == 6 ? "   O-O  " : " O-O-O  ";
-  piece_type const type = p.board[move_from(m)] & 7;
+  piece_type const type = type_of_code(p.board[move_from(m)]);
   std::string out;
   out += type >= knight && type <= king ? piece_letters[type] : ' ';
   append_square(out, move_from(m));
@@ -149,7 +149,7 @@ std::string pv_to_string(bool chess960, position p, move const* pv, bool coordin
 std::string piece_glyph(position const& p, square s) {
   int const code = p.board[s];
   if (code > 8) {
-    piece_type const type = code & 7;
+    piece_type const type = type_of_code(code);
     return type >= pawn && type <= king ? std::string(1, " pnbrqk"[type]) : std::string(".");
   }
   if (code < pawn || code > king) return ".";

@@ -32,9 +32,9 @@ struct frame {
 
   int sq(int s) const { return strong == white ? s : 63 - s; }
   int strong_king() const { return sq(pos.king_pos[strong]); }
-  int weak_king() const { return sq(pos.king_pos[1 - strong]); }
+  int weak_king() const { return sq(pos.king_pos[opponent(strong)]); }
   int strong_piece(int type) const { return sq(bitscan(pos.bitboards[strong][type])); }
-  int weak_piece(int type) const { return sq(bitscan(pos.bitboards[1 - strong][type])); }
+  int weak_piece(int type) const { return sq(bitscan(pos.bitboards[opponent(strong)][type])); }
   // 0 when the strong side is to move, 1 otherwise: the side to move in this frame.
   int to_move() const { return pos.side_to_move == strong ? 0 : 1; }
   int16_t won(int value) const { return int16_t(strong == white ? value : -value); }
@@ -144,7 +144,7 @@ bool kbp_k(position const& pos, int16_t& value) {
 
 // Drives the losing king to a corner of the bishop's colour.
 int16_t kbn_k_score(position const& pos, int strong) {
-  int k = pos.king_pos[1 - strong], K = pos.king_pos[strong];
+  int k = pos.king_pos[opponent(strong)], K = pos.king_pos[strong];
   int knight_square = bitscan(pos.bitboards[strong][knight]);
   bool light = is_light(bitscan(pos.bitboards[strong][bishop]));
   int ff = file_of(k) > 3 ? 7 - file_of(k) : file_of(k);
@@ -220,7 +220,7 @@ bool evaluate_endgame(position const& pos, int16_t& value) {
       return kp_k(pos, value);
 
     case signature("KP", "KP"):
-      if (kp_kp_rule(pos, pos.side_to_move) || kp_kp_rule(pos, 1 - pos.side_to_move)) {
+      if (kp_kp_rule(pos, pos.side_to_move) || kp_kp_rule(pos, opponent(pos.side_to_move))) {
         value = 0;
         return true;
       }

@@ -78,7 +78,7 @@ void add_pawn_shield(eval_context<recording>& ctx, position const& pos, int c) {
   if (file_of(k) == 7) k -= 1;
   bitboard span = passed_pawn_spans[c][k];
   bitboard shield = pos.bitboards[c][pawn] & (span | (bitboard(7) << (k - 1)));
-  bitboard storm = pos.bitboards[1 - c][pawn] & span;
+  bitboard storm = pos.bitboards[opponent(c)][pawn] & span;
   score total{};
   for (int i = 0; i < 4; ++i) {
     bitboard rank = rank_mask(c == white ? 1 + i : 6 - i);
@@ -94,7 +94,7 @@ void add_pawn_shield(eval_context<recording>& ctx, position const& pos, int c) {
 template <bool recording>
 void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
   eval_parameters const& v = eval_values;
-  int const e = 1 - c;
+  color const e = opponent(c);
   int const enemy_king = pos.king_pos[e];
   bitboard const own = pos.bitboards[c][all_pieces], enemy = pos.bitboards[e][all_pieces];
   bitboard const occupied = own | enemy;
@@ -119,7 +119,7 @@ void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
     if (!(lines & square_bit(enemy_king))) return;
     bitboard between = between_squares[s][enemy_king] & enemy;
     if (between && !(between & (between - 1)))
-      pins += v.pin_weight[pos.board[bitscan(between)] & 7];
+      pins += v.pin_weight[type_of_code(pos.board[bitscan(between)])];
   };
   auto outpost = [&](int s, score defended, score undefended) {
     if (outpost_squares[s] && !(enemy_pawns & attack_span[c][s]))
@@ -205,7 +205,7 @@ void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
 template <bool recording>
 int king_attack_index(eval_context<recording> const& ctx, position const& pos, int c) {
   eval_parameters const& v = eval_values;
-  int const e = 1 - c;
+  color const e = opponent(c);
   int const king = pos.king_pos[e];
   bitboard const own = pos.bitboards[c][all_pieces];
   bitboard const occupied = own | pos.bitboards[e][all_pieces];
@@ -241,7 +241,7 @@ int king_attack_index(eval_context<recording> const& ctx, position const& pos, i
 template <bool recording>
 void add_threats(eval_context<recording>& ctx, position const& pos, int c) {
   eval_parameters const& v = eval_values;
-  int const e = 1 - c;
+  color const e = opponent(c);
   bitboard const mine = ctx.attacks[c][all_pieces], theirs = ctx.attacks[e][all_pieces];
   bitboard const guarded = pos.bitboards[c][pawn_control];
   score hanging{}, attacked{}, defended{};
@@ -308,7 +308,7 @@ int16_t scaled_score(position const& pos, score const& s) {
     bool black_light = light_squares & pos.bitboards[black][bishop];
     if (white_light != black_light) value /= 2;
   }
-  int strong = value > 0 ? white : black, weak = 1 - strong;
+  int strong = value > 0 ? white : black, weak = opponent(strong);
   if (!pos.bitboards[strong][pawn] && material[strong].mg - material[weak].mg <= bishop_value)
     value = material[strong].mg > bishop_value ? value / 2 : 0;
   return int16_t(value);

@@ -9,7 +9,7 @@ namespace {
 
 score structure_of(position const& pos, int c, bitboard& passed) {
   eval_parameters const& v = eval_values;
-  int const e = 1 - c;
+  color const e = opponent(c);
   bitboard const own = pos.bitboards[c][pawn], enemy = pos.bitboards[e][pawn];
   score total{};
   for (bitboard pawns = own; pawns;) {
@@ -65,7 +65,7 @@ pawn_structure_result compute_pawn_structure(position const& pos) {
 score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
                        bitboard const attacks[2]) {
   eval_parameters const& v = eval_values;
-  int const e = 1 - c;
+  color const e = opponent(c);
   int const own_king = pos.king_pos[c], enemy_king = pos.king_pos[e];
   bitboard const danger = pos.bitboards[e][all_pieces] | (attacks[e] & ~attacks[c]);
   score total{};

@@ -46,9 +46,9 @@ bool pawn_on_seventh(position const& pos, color s) {
 void update_history(search_state& state, position const& pos, move_generator const& gen, move cut) {
   color s = pos.side_to_move;
   square to = move_to(cut);
-  ++state.history_cut[s][pos.board[move_from(cut)] & 7][to];
+  ++state.history_cut[s][type_of_code(pos.board[move_from(cut)])][to];
   for (move_info const* p = gen.parked_end; p < gen.current; ++p)
-    ++state.history_tries[s][pos.board[move_from(p->move)] & 7][move_to(p->move)];
+    ++state.history_tries[s][type_of_code(pos.board[move_from(p->move)])][move_to(p->move)];
 }
 
 }  // namespace
@@ -176,7 +176,7 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
                      move const& m, int index, int phase, int16_t best) {
   color const s = pos.side_to_move;
   square const to = move_to(m);
-  piece_type const mover = pos.board[move_from(m)] & 7;
+  piece_type const mover = type_of_code(pos.board[move_from(m)]);
   piece_type const captured = is_capture(pos, m);
   position child = child_position(state, pos, m);
 
@@ -193,7 +193,7 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
   if (child_checks[check_slot] != 0) {
     extended = true;
   } else if (mover == pawn && (rank_of(to) == (s == white ? 6 : 1) || rank_of(to) == (s == white ? 7 : 0) ||
-                               !(passed_pawn_spans[s][to] & pos.bitboards[1 - s][pawn]))) {
+                               !(passed_pawn_spans[s][to] & pos.bitboards[opponent(s)][pawn]))) {
     passed_push = true;
     extended = is_pv;
   } else if (is_pv && captured != no_piece && to == last_capture_square && see(pos, m) >= 0) {

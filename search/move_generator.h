@@ -75,7 +75,7 @@ protected:
 
   // A capture is good without an exchange test when the attacker is worth no more than the
   // victim (en passant takes a pawn with a pawn).
-  static bool cheap_enough(position const& p, move m) { return (p.board[move_from(m)] & 7) <= is_capture(p, m); }
+  static bool cheap_enough(position const& p, move m) { return type_of_code(p.board[move_from(m)]) <= is_capture(p, m); }
 
   // The first stages of both generators: the hash move, then the captures that do not lose
   // material; losing ones are parked when keep_losing is set, else dropped. Returns 0 when the
@@ -113,7 +113,7 @@ protected:
     calculate_moves_noncaptures<checks_only>(*pos, state->move_stack_top, *checks);
     color s = pos->side_to_move;
     for (move_info* p = current; p < state->move_stack_top; ++p)
-      p->key = state->history_key(s, pos->board[move_from(p->move)] & 7, move_to(p->move));
+      p->key = state->history_key(s, type_of_code(pos->board[move_from(p->move)]), move_to(p->move));
     sort_move_list(current, state->move_stack_top);
   }
 

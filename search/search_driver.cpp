@@ -21,9 +21,9 @@ constexpr int aspiration_margin = 40;
 // Estimated change of the base evaluation for the mover, with a large bonus for captures (most
 // valuable victim first, least valuable attacker first).
 int32_t root_move_key(position const& p, move m) {
-  color s = p.side_to_move, o = 1 - s;
+  color s = p.side_to_move, o = opponent(s);
   square from = move_from(m), to = move_to(m);
-  piece_type t = p.board[from] & 7;
+  piece_type t = type_of_code(p.board[from]);
   score delta = score() - pst[s][t][from];
   piece_type captured = no_piece;
   if (move_kind_of(m) == castle) {

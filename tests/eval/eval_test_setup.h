@@ -31,11 +31,11 @@ inline position fen_position(std::string const& fen) {
 inline position colour_flipped(position const& p) {
   position q = p;
   for (int c = 0; c < 2; ++c)
-    for (int t = 1; t <= 6; ++t) q.bitboards[1 - c][t] = __builtin_bswap64(p.bitboards[c][t]);
+    for (int t = 1; t <= 6; ++t) q.bitboards[opponent(c)][t] = __builtin_bswap64(p.bitboards[c][t]);
   q.castling_rights[white] = p.castling_rights[black];
   q.castling_rights[black] = p.castling_rights[white];
   q.en_passant_square = p.en_passant_square ? uint8_t(p.en_passant_square ^ 56) : 0;
-  q.side_to_move = 1 - p.side_to_move;
+  q.side_to_move = opponent(p.side_to_move);
   q.update_derived();
   return q;
 }

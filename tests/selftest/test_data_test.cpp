@@ -119,7 +119,7 @@ TEST_F(TestDataTest, TestPositionsCoverEveryKindOfPosition) {
       if (move_kind_of(m) == promotion) ++checking_promotions;
       bool const by_other_piece = after_map[check_slot] == double_check || (after_map[check_slot] & 63) != move_to(m);
       if (by_other_piece && move_kind_of(m) != castle) ++discovered_checks;
-      if (!by_other_piece && (p.board[move_from(m)] & 7) == pawn && move_kind_of(m) != promotion) ++pawn_checks;
+      if (!by_other_piece && type_of_code(p.board[move_from(m)]) == pawn && move_kind_of(m) != promotion) ++pawn_checks;
     }
   }
   EXPECT_GE(in_check, 3);
