@@ -17,6 +17,12 @@ uint64_t page_size() { return uint64_t(sysconf(_SC_PAGESIZE)); }
 // Blocks of at least this size start on a boundary of it, so that the kernel can back them with
 // transparent huge pages: a probe into a large table then rarely misses the TLB.
 constexpr uint64_t huge_page_size = uint64_t(2) << 20;
+// Larger blocks stay on small pages: the kernel zeroes a whole huge page at its first touch
+// (0.2 ms each, several times that on memory a virtual machine has not touched yet), and probes
+// spread over a table touch all of its huge pages within the first searches, so a table of a
+// gigabyte or more (the default size) would starve the first moves of a fast game. Small pages
+// are faulted in only as far as the probes reach.
+constexpr uint64_t huge_page_block_limit = uint64_t(256) << 20;
 
 void* map_anonymous(size_t length) {
   return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -28,7 +34,7 @@ void* map_anonymous(size_t length) {
 // refused or the platform has no such advice; the caller then maps as usual.
 void* map_huge_aligned(uint64_t length, uint64_t p) {
 #ifdef MADV_HUGEPAGE
-  if (length - p < huge_page_size || huge_page_size % p != 0) return MAP_FAILED;
+  if (length - p < huge_page_size || length - p > huge_page_block_limit || huge_page_size % p != 0) return MAP_FAILED;
   if (length > std::numeric_limits<size_t>::max() - huge_page_size) return MAP_FAILED;
   size_t padded = size_t(length + huge_page_size);
   void* raw = map_anonymous(padded);

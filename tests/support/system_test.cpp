@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -83,6 +85,41 @@ TEST(System, AligningMapsAndUnmapsExactlyTheBlockAndItsHeader) {
   // The piece over-mapped for the alignment is gone again at once, and nothing stays behind.
   EXPECT_EQ(during - before, size + 2 * page - size % page);
   EXPECT_EQ(after, before);
+}
+
+// The VmFlags line of the mapping that holds address a ("hg" marks huge-page advice); empty when
+// the process's smaps does not list it.
+std::string vm_flags_of(void const* a) {
+  std::ifstream smaps("/proc/self/smaps");
+  uintptr_t const where = reinterpret_cast<uintptr_t>(a);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    unsigned long long begin = 0, end = 0;
+    if (std::sscanf(line.c_str(), "%llx-%llx ", &begin, &end) == 2) {
+      inside = where >= begin && where < end;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line + " ";
+    }
+  }
+  return "";
+}
+
+TEST(System, HugePagesAreAdvisedUpTo256MiB) {
+#ifdef QUILLMORE_ARM32
+  GTEST_SKIP() << "the emulator shows its own mappings";
+#endif
+  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages here";
+  struct { uint64_t size; bool advised; } cases[] = {
+    {32 * huge_page, true}, {128 * huge_page, true}, {128 * huge_page + 1, false}, {uint64_t(1) << 30, false},
+  };
+  for (auto const& c : cases) {
+    void* block = page_aligned_alloc(c.size);
+    ASSERT_NE(block, nullptr) << c.size;
+    std::string const flags = vm_flags_of(block);
+    page_aligned_free(block);
+    ASSERT_FALSE(flags.empty()) << c.size;
+    EXPECT_EQ(flags.find(" hg ") != std::string::npos, c.advised) << c.size << ": " << flags;
+  }
 }
 
 // In a child process: under an address-space limit with room for the block but not for the
