@@ -21,6 +21,24 @@ int64_t muldiv(int64_t a, int64_t b, int64_t d) {
   return (a / e) * b / (d / e);
 }
 
+namespace {
+
+// q * factor for a positive factor, held at the 64-bit limits instead of overflowing.
+int64_t saturating_product(int64_t q, int64_t factor) {
+  if (q > std::numeric_limits<int64_t>::max() / factor) return std::numeric_limits<int64_t>::max();
+  if (q < std::numeric_limits<int64_t>::min() / factor) return std::numeric_limits<int64_t>::min();
+  return q * factor;
+}
+
+}  // namespace
+
+duration held_time_value(int64_t count, int64_t unit_ms) {
+  int64_t const most = longest_time_value_ms / unit_ms;
+  if (count > most) count = most;
+  if (count < -most) count = -most;
+  return duration::milliseconds(count * unit_ms);
+}
+
 int64_t duration::microseconds() const {
   if (is_infinity()) throw std::domain_error("Cannot express infinity in terms of microseconds");
   return count_;
@@ -38,12 +56,12 @@ int64_t duration::milliseconds() const {
 
 int64_t duration::nanoseconds() const {
   if (is_infinity()) throw std::domain_error("Cannot express infinity in terms of nanoseconds");
-  return muldiv(count_, 1000000000, 1000000);
+  return saturating_product(count_, 1000);
 }
 
 int64_t duration::picoseconds() const {
   if (is_infinity()) throw std::domain_error("Cannot express infinity in terms of picoseconds");
-  return muldiv(count_, 1000000000000, 1000000);
+  return saturating_product(count_, 1000000);
 }
 
 int64_t duration::per_second(uint64_t items) const {

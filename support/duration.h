@@ -26,7 +26,8 @@ public:
 
   constexpr bool is_infinity() const { return count_ == infinite_count; }
 
-  // Conversions; each throws std::domain_error for infinity.
+  // Conversions; each throws std::domain_error for infinity. The finer units are held at the
+  // 64-bit limits where a long duration would overflow them.
   int64_t microseconds() const;
   int64_t seconds() const;  // whole seconds of a non-negative duration
   int64_t milliseconds() const;
@@ -55,6 +56,12 @@ private:
   constexpr explicit duration(int64_t count) : count_(count) {}
   int64_t count_ = 0;
 };
+
+// Clock and time values of the protocols are held within this many milliseconds either way
+// (about 34 years), so that the limits and deadlines derived from them stay far from overflow.
+constexpr int64_t longest_time_value_ms = int64_t(1) << 40;
+// count units of unit_ms milliseconds each, held within the longest time value.
+duration held_time_value(int64_t count, int64_t unit_ms);
 
 duration operator+(duration a, duration const& b);
 duration operator-(duration a, duration const& b);

@@ -2,6 +2,7 @@
 #include "support/thread.h"
 
 #include <cerrno>
+#include <limits>
 #include <pthread.h>
 #include <sys/time.h>
 
@@ -82,7 +83,8 @@ void condition::wait(scoped_lock& held) {
 }
 
 wait_deadline make_wait_deadline(int64_t clock_seconds, int64_t clock_microseconds, duration const& d) {
-  wait_deadline deadline{clock_seconds + d.seconds(), clock_microseconds * 1000 + d.nanoseconds() % 1000000000};
+  // The sub-second part comes from the microseconds, which no duration can overflow.
+  wait_deadline deadline{clock_seconds + d.seconds(), (clock_microseconds + d.count() % 1000000) * 1000};
   if (deadline.nanoseconds >= 1000000000) {
     deadline.seconds += 1;
     deadline.nanoseconds -= 1000000000;
@@ -99,7 +101,9 @@ void condition::wait_for(scoped_lock& held, duration const& d) {
       gettimeofday(&now, nullptr);
       wait_deadline deadline = make_wait_deadline(now.tv_sec, now.tv_usec, d);
       timespec until;
-      until.tv_sec = time_t(deadline.seconds);
+      // Beyond the system's time range the wait ends at its last second, not at a wrapped one.
+      until.tv_sec = deadline.seconds > std::numeric_limits<time_t>::max() ? std::numeric_limits<time_t>::max()
+                                                                            : time_t(deadline.seconds);
       until.tv_nsec = long(deadline.nanoseconds);
       status = pthread_cond_timedwait(&native_->c, &held.mutex_->native_->m, &until);
     } while (status == EINTR);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <stdexcept>
 
 #include "support/duration.h"
@@ -40,6 +41,45 @@ TEST(Duration, Conversions) {
   }
   EXPECT_TRUE(inf.is_infinity());
   EXPECT_EQ(duration::milliseconds(-7).count(), -7000);
+}
+
+TEST(Duration, FinerUnitsHoldAtTheLimits) {
+  int64_t const most = std::numeric_limits<int64_t>::max();
+  int64_t const least = std::numeric_limits<int64_t>::min();
+  struct { int64_t microseconds, nanoseconds, picoseconds; } cases[] = {
+    {most / 1000, most / 1000 * 1000, most},  // the last exact nanosecond count
+    {most / 1000 + 1, most, most},
+    {most / 1000000, most / 1000000 * 1000, most / 1000000 * 1000000},
+    {most / 1000000 + 1, (most / 1000000 + 1) * 1000, most},
+    {most - 1, most, most},  // the longest finite duration, some 292000 years
+    {least / 1000, least / 1000 * 1000, least},
+    {least / 1000 - 1, least, least},
+    {least, least, least},
+  };
+  for (auto const& c : cases) {
+    duration const d = duration::microseconds(c.microseconds);
+    EXPECT_EQ(d.nanoseconds(), c.nanoseconds) << c.microseconds;
+    EXPECT_EQ(d.picoseconds(), c.picoseconds) << c.microseconds;
+  }
+}
+
+TEST(Duration, TimeValuesOfTheProtocolsAreHeld) {
+  int64_t const longest = longest_time_value_ms;
+  struct { int64_t count, unit_ms, milliseconds; } cases[] = {
+    {5, 1000, 5000},
+    {-3, 10, -30},
+    {longest, 1, longest},
+    {longest + 1, 1, longest},
+    {std::numeric_limits<int64_t>::max(), 1, longest},
+    {std::numeric_limits<int64_t>::min(), 1, -longest},
+    {std::numeric_limits<int64_t>::max(), 10, longest / 10 * 10},
+    {std::numeric_limits<int64_t>::min(), 10, -(longest / 10 * 10)},
+    {std::numeric_limits<int64_t>::max(), 1000, longest / 1000 * 1000},
+    {4294967295LL * 60 + 4294967295LL, 1000, longest / 1000 * 1000},  // "level" minutes:seconds
+  };
+  for (auto const& c : cases)
+    EXPECT_EQ(held_time_value(c.count, c.unit_ms), duration::milliseconds(c.milliseconds))
+        << c.count << " x " << c.unit_ms << " ms";
 }
 
 TEST(Duration, InfinityArithmetic) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -174,12 +175,32 @@ TEST(ConditionThreadTest, TimedWait) {
   EXPECT_GE(timestamp() - start, duration::milliseconds(29));
 }
 
+// A wait longer than the nanosecond range or the system's time range still waits for its signal.
+TEST(ConditionThreadTest, TimedWaitBeyondTheClockRange) {
+  for (duration d : {duration::milliseconds(int64_t(1) << 40), duration::hours(24 * 365 * 300),
+                     duration::microseconds(std::numeric_limits<int64_t>::max() - 1)}) {
+    mutex m;
+    condition c;
+    bool flag = false;
+    scoped_lock lock(m);
+    function_thread signaller([&] { signal_later(m, c, flag, 20000); });
+    ASSERT_EQ(signaller.spawn(), 0);
+    c.wait_for(lock, d);
+    EXPECT_TRUE(flag) << "a wait of " << d.count() << " us ended before its signal";
+    lock.unlock();
+    signaller.join();
+  }
+}
+
 TEST(ConditionThreadTest, DeadlineNormalisation) {
   struct { int64_t clock_s, clock_us; duration d; int64_t s, ns; } cases[] = {
     {100, 999999, duration::microseconds(1), 101, 0},  // exactly 10^9 ns: one more second
     {100, 500000, duration::milliseconds(1700), 102, 200000000},
     {100, 0, duration::milliseconds(250), 100, 250000000},
     {100, 999999, duration::microseconds(0), 100, 999999000},
+    // The longest finite duration: the seconds and the sub-second part stay exact.
+    {100, 999999, duration::microseconds(std::numeric_limits<int64_t>::max() - 1), 100 + 9223372036854 + 1,
+     775806000 + 999999000 - 1000000000},
   };
   for (auto const& c : cases) {
     wait_deadline deadline = make_wait_deadline(c.clock_s, c.clock_us, c.d);
