@@ -27,16 +27,11 @@ bool read_prefixed_number(std::string const& text, T& value) {
   return !in.fail();
 }
 
-// A duration of milliseconds read as an unsigned number whose '-' negates it. Values beyond
-// about 34 years are held there, so that the time arithmetic cannot overflow.
+// A duration of milliseconds read as an unsigned number whose '-' negates it.
 bool read_milliseconds(std::istream& in, duration& value) {
-  constexpr int64_t longest = int64_t(1) << 40;
   uint64_t text_value = 0;
   bool ok = bool(in >> text_value);
-  int64_t ms = ok ? int64_t(text_value) : 0;
-  if (ms > longest) ms = longest;
-  if (ms < -longest) ms = -longest;
-  value = duration::milliseconds(ms);
+  value = held_time_value(ok ? int64_t(text_value) : 0, 1);
   return ok;
 }
 

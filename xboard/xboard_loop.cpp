@@ -100,7 +100,7 @@ bool parse_level(std::string const& args, int32_t& mps, duration& base, int32_t&
     ++at;
     if (!read_uint32(base_text, at, seconds) || at != base_text.size()) return false;
   }
-  base = duration::seconds(static_cast<int64_t>(minutes) * 60 + seconds);
+  base = held_time_value(static_cast<int64_t>(minutes) * 60 + seconds, 1000);
   return true;
 }
 
@@ -254,13 +254,8 @@ private:
       if (!(in >> centiseconds)) {
         reply("Error (bad command): Not a valid time command");
       } else {
-        // A clock past zero arrives as a negative count, read modulo 2^64. Values beyond about 34
-        // years are held there, so that the time arithmetic cannot overflow.
-        constexpr int64_t longest = (int64_t(1) << 40) / 10;
-        int64_t count = static_cast<int64_t>(centiseconds);
-        if (count > longest) count = longest;
-        if (count < -longest) count = -longest;
-        duration const t = duration::milliseconds(count * 10);
+        // A clock past zero arrives as a negative count, read modulo 2^64.
+        duration const t = held_time_value(static_cast<int64_t>(centiseconds), 10);
         g.sync_clock(t, false);
         g.engine_clock = t;
       }
@@ -276,7 +271,7 @@ private:
         g.moves_per_control = mps;
         g.engine_clock = base;
         g.time_per_move = duration();
-        g.increment = duration::seconds(inc);
+        g.increment = held_time_value(inc, 1000);
       }
     } else if (word == "go") {
       g.mode = xboard_mode::play;
@@ -301,10 +296,7 @@ private:
       if (!(in >> seconds)) {
         reply("Error (bad command): Not a valid st command");
       } else {
-        if (seconds < 1) seconds = 1;
-        // Beyond this the microsecond count would overflow.
-        if (seconds > INT64_MAX / 1000000 - 1) seconds = INT64_MAX / 1000000 - 1;
-        g.time_per_move = duration::seconds(seconds);
+        g.time_per_move = held_time_value(seconds < 1 ? 1 : seconds, 1000);
       }
     } else if (word == "sd") {
       std::istringstream in(args);
