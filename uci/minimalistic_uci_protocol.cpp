@@ -40,12 +40,16 @@ bool read_milliseconds(std::istream& in, duration& value) {
 void minimalistic_uci_protocol::set_callbacks(engine_interface* callbacks) { callbacks_ = callbacks; }
 
 void minimalistic_uci_protocol::bestmove(std::string const& move, std::string const& ponder) {
+  logger::output_lock guard;
+  if (quit_received) return;
   std::string line = "bestmove " + move;
   if (!ponder.empty()) line += " ponder " + ponder;
   logger::write_line(std::cout, line);
 }
 
 void minimalistic_uci_protocol::info(info_pairs const& pairs) {
+  logger::output_lock guard;
+  if (quit_received) return;
   std::string line = "info ";
   for (auto const& [key, value] : pairs) line += key + " " + value + " ";
   logger::write_line(std::cout, line);
@@ -95,6 +99,11 @@ bool minimalistic_uci_protocol::handle_line(std::string const& line) {
   if (word == "isready") {
     logger::write_line(std::cout, "readyok");
   } else if (word == "quit") {
+    {
+      // A search that the quit interrupts must not answer a GUI that has already gone.
+      logger::output_lock guard;
+      quit_received = true;
+    }
     callbacks_->quit();
     connected = false;
     return false;

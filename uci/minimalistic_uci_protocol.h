@@ -81,6 +81,8 @@ private:
 
   engine_interface* callbacks_ = nullptr;
   bool connected = false;
+  // Set by "quit" under the output lock: from then on the writer writes nothing.
+  bool quit_received = false;
 };
 
 }  // namespace quillmore::uci

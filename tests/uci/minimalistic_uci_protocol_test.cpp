@@ -232,3 +232,11 @@ TEST_F(UciProtocol, WriterLines) {
   protocol.info({{"depth", "3"}, {"score cp", "-12"}, {"pv", "e2e4 e7e5 "}});
   EXPECT_EQ(out.str(), "bestmove e2e4\nbestmove e2e4 ponder e7e5\ninfo depth 3 score cp -12 pv e2e4 e7e5  \n");
 }
+
+TEST_F(UciProtocol, NothingIsWrittenAfterQuit) {
+  connect();
+  run("quit\n");
+  protocol.bestmove("e2e4", "e7e5");
+  protocol.info({{"depth", "3"}});
+  EXPECT_EQ(out.str(), "");
+}

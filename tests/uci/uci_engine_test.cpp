@@ -135,7 +135,7 @@ TEST_F(UciEngine, ErrorLines) {
                               "setoption name Nope value 1\nposition fen\nposition fen 8/8/8 w - -\n"
                               "position nothing\nposition startpos moves e2e4 e7e6 e2e5 d2d4\n"
                               "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0\n"
-                              "setoption\ngo depth x\nquit\n");
+                              "setoption\ngo depth x\nstop\nquit\n");
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> expected = {
     "unknown command when not connected: isready",
@@ -155,7 +155,15 @@ TEST_F(UciEngine, ErrorLines) {
   // "position fen" alone sets the start position without complaint; only the broken FEN fails.
   EXPECT_EQ(std::count(run.err.begin(), run.err.end(), "failed to set position"), 1);
   ASSERT_FALSE(run.out.empty());
-  EXPECT_EQ(run.out.back().rfind("bestmove ", 0), 0u);  // "go depth x" searched at depth 0 = none
+  // "go depth x" searched at depth 0 = none, until the "stop".
+  EXPECT_EQ(run.out.back().rfind("bestmove ", 0), 0u);
+}
+
+TEST_F(UciEngine, QuitDuringASearchAnswersNothing) {
+  engine_run run = run_engine({"--memory", "8", "--nobook", "uci"},
+                              "uci\nposition startpos\ngo depth 40\nquit\n");
+  EXPECT_EQ(run.status, 0);
+  for (auto const& line : run.out) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
 }
 
 TEST_F(UciEngine, PositionsAndDepthSearches) {
