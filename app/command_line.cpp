@@ -27,10 +27,10 @@ struct value_option {
 };
 
 value_option const number_options[] = {
-  {"--moves", 0, INT32_MAX, &command_line::moves},
-  {"--threads", 1, INT32_MAX, &command_line::threads},
-  {"--depth", 1, 60, &command_line::depth},
-  {"--memory", 1, INT32_MAX, &command_line::memory},
+    {"--moves", 0, INT32_MAX, &command_line::moves},
+    {"--threads", 1, INT32_MAX, &command_line::threads},
+    {"--depth", 1, 60, &command_line::depth},
+    {"--memory", 1, INT32_MAX, &command_line::memory},
 };
 
 }  // namespace

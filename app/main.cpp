@@ -88,21 +88,11 @@ int main(int argc, char* argv[]) {
   }
 
   switch (mode_of(command)) {
-    case mode::self_play:
-      auto_play(ctx);
-      break;
-    case mode::self_test:
-      run_self_tests();
-      break;
-    case mode::xboard:
-      xboard_loop(ctx, command_from_input ? command : "");
-      break;
-    case mode::console:
-      xboard_loop(ctx, command);
-      break;
-    case mode::uci:
-      quillmore::uci::run_uci(ctx, command_from_input);
-      break;
+    case mode::self_play: auto_play(ctx); break;
+    case mode::self_test: run_self_tests(); break;
+    case mode::xboard: xboard_loop(ctx, command_from_input ? command : ""); break;
+    case mode::console: xboard_loop(ctx, command); break;
+    case mode::uci: quillmore::uci::run_uci(ctx, command_from_input); break;
   }
   restore_log_streams();
   return 0;

@@ -39,10 +39,8 @@ void write_run_stats(calc_manager& manager) {
   text << "  Full-width:       " << std::setw(14) << full << "\n";
   text << "  Quiescence:       " << std::setw(14) << quiet << "\n";
   if (total != 0) {
-    if (elapsed != duration())
-      text << "  Nodes per second: " << std::setw(14) << elapsed.per_second(total) << "\n";
-    text << "  Time per node:    " << std::setw(11)
-         << static_cast<uint64_t>(elapsed.nanoseconds()) / total << " ns\n";
+    if (elapsed != duration()) text << "  Nodes per second: " << std::setw(14) << elapsed.per_second(total) << "\n";
+    text << "  Time per node:    " << std::setw(11) << static_cast<uint64_t>(elapsed.nanoseconds()) / total << " ns\n";
   }
   text << "\n";
   debug_stream() << text.str() << std::flush;

@@ -2,6 +2,7 @@
 // legal moves, slot decoding) and a missed one (binary search alone).
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "app/book.h"
 #include "chess/position.h"

@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const start_fens[] = {
+char const* const start_fens[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
     "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
@@ -28,7 +28,7 @@ const char* const start_fens[] = {
 std::vector<position> benchmark_positions() {
   std::vector<position> result;
   uint64_t seed = 0x9E3779B97F4A7C15ULL;
-  for (const char* fen : start_fens) {
+  for (char const* fen : start_fens) {
     position p;
     if (!parse_fen(false, fen, p, nullptr)) continue;
     result.push_back(p);
@@ -47,7 +47,7 @@ void run(benchmark::State& state, pawn_structure_hash_table& table) {
   init_chess_tables();
   init_eval_values();
   const std::vector<position> positions = benchmark_positions();
-  for (const position& p : positions) evaluate_full(table, p);  // warm the pawn table
+  for (position const& p : positions) evaluate_full(table, p);  // warm the pawn table
   size_t next = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(evaluate_full(table, positions[next]));

@@ -5,8 +5,8 @@
 // for one thread also each position's nodes and time, which must not change with a speed-up.
 // --hash sets the transposition table in MB (64 by default).
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <iomanip>
 #include <iostream>
 #include <set>
@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
     totals t = run(depth, threads, uint32_t(hash_mb));
     if (base == 0) base = t.seconds;
     std::cout << std::setw(2) << threads << " threads: " << std::fixed << std::setprecision(3) << std::setw(8)
-              << t.seconds << " s  cpu " << std::setw(8) << t.cpu_seconds << " s  " << std::setw(12) << t.nodes << " nodes  " << std::setw(10)
-              << uint64_t(t.nodes / t.seconds) << " nps  speed-up " << std::setprecision(2) << base / t.seconds
-              << std::endl;
+              << t.seconds << " s  cpu " << std::setw(8) << t.cpu_seconds << " s  " << std::setw(12) << t.nodes
+              << " nodes  " << std::setw(10) << uint64_t(t.nodes / t.seconds) << " nps  speed-up "
+              << std::setprecision(2) << base / t.seconds << std::endl;
   }
   return 0;
 }

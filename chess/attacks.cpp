@@ -12,6 +12,7 @@ namespace {
 
 // Each maps every subset of its square's mask to an index of its own or to one shared only
 // with subsets of the same attack set (checked exhaustively by the tests).
+// clang-format off
 const bitboard rook_multipliers[64] = {
     0x8080008040002010ULL, 0x4180200040008010ULL, 0x2080081000842000ULL, 0x0200044110200a00ULL,
     0x0680080042800400ULL, 0x0280040001800200ULL, 0x8080008002000100ULL, 0x2480044880002100ULL,
@@ -49,6 +50,7 @@ const bitboard bishop_multipliers[64] = {
     0x02c0420804010400ULL, 0x0400082104100490ULL, 0x80080010cb082100ULL, 0x0028022004420880ULL,
     0x124000a00410440cULL, 0x0040002164040820ULL, 0x0210240430047100ULL, 0x6440020400408b09ULL,
 };
+// clang-format on
 
 void build_kind(magic_square* squares, bitboard* table, bitboard const* multipliers, int first_direction) {
   uint32_t total = 0;

@@ -57,16 +57,11 @@ bool is_valid_move(position const& p, move const& m, check_map const& map) {
       if (file_of(t) != file_of(f) || (occupancy & square_bit(t))) return false;
       int forward = s == white ? 8 : -8;
       if (t == f + forward) return true;
-      return rank_of(f) == (s == white ? 1 : 6) && t == f + 2 * forward &&
-             !(occupancy & square_bit(f + forward));
+      return rank_of(f) == (s == white ? 1 : 6) && t == f + 2 * forward && !(occupancy & square_bit(f + forward));
     }
-    case knight:
-      return kind != promotion && (knight_attacks[f] & square_bit(t));
-    case bishop:
-      return kind != promotion && (bishop_attacks(f, occupancy) & square_bit(t));
-    case rook:
-      return kind != promotion && (rook_attacks(f, occupancy) & square_bit(t));
-    default:
-      return kind != promotion && (queen_attacks(f, occupancy) & square_bit(t));
+    case knight: return kind != promotion && (knight_attacks[f] & square_bit(t));
+    case bishop: return kind != promotion && (bishop_attacks(f, occupancy) & square_bit(t));
+    case rook: return kind != promotion && (rook_attacks(f, occupancy) & square_bit(t));
+    default: return kind != promotion && (queen_attacks(f, occupancy) & square_bit(t));
   }
 }

@@ -19,12 +19,8 @@ void calculate_moves_pawns(position const& p, move_info*& top, check_map const& 
   for_each_en_passant(p, cm, [&](square from) { push_move(top, from, p.en_passant_square, en_passant_bits); });
 }
 
-void calculate_moves_queens(position const& p, move_info*& top, check_map const& cm) {
-  piece_moves<queen>(p, top, cm);
-}
-void calculate_moves_rooks(position const& p, move_info*& top, check_map const& cm) {
-  piece_moves<rook>(p, top, cm);
-}
+void calculate_moves_queens(position const& p, move_info*& top, check_map const& cm) { piece_moves<queen>(p, top, cm); }
+void calculate_moves_rooks(position const& p, move_info*& top, check_map const& cm) { piece_moves<rook>(p, top, cm); }
 void calculate_moves_bishops(position const& p, move_info*& top, check_map const& cm) {
   piece_moves<bishop>(p, top, cm);
 }

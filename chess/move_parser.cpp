@@ -26,10 +26,13 @@ struct parsed_move {
 // A trailing lower-case "b" is the b-file unless the caller has seen "=" or the b7b8b form.
 int promotion_of_letter(char c) {
   switch (c) {
-    case 'Q': case 'q': return queen;
-    case 'R': case 'r': return rook;
+    case 'Q':
+    case 'q': return queen;
+    case 'R':
+    case 'r': return rook;
     case 'B': return bishop;
-    case 'N': case 'n': return knight;
+    case 'N':
+    case 'n': return knight;
     default: return 0;
   }
 }
@@ -173,8 +176,7 @@ bool parse_move(position const& p, std::string const& text, move& out, std::stri
     return false;
   }
 
-  bool const all_squares = pm.from_file != unset && pm.from_rank != unset && pm.to_file != unset &&
-                           pm.to_rank != unset;
+  bool const all_squares = pm.from_file != unset && pm.from_rank != unset && pm.to_file != unset && pm.to_rank != unset;
   if (pm.piece == 0 && !all_squares) pm.piece = pawn;
   if (pm.to_file == unset && pm.to_rank == unset && !pm.separator) {
     pm.to_file = pm.from_file;
@@ -198,8 +200,8 @@ bool parse_move(position const& p, std::string const& text, move& out, std::stri
   int count = 0;
   for (move_info const* entry = list; entry != top; ++entry) {
     move const m = entry->move;
-    bool const castles_onto_rook = castle_target >= 0 && move_kind_of(m) == castle &&
-                                   move_to(m) == castle_target && origin_agrees(pm, move_from(m));
+    bool const castles_onto_rook = castle_target >= 0 && move_kind_of(m) == castle && move_to(m) == castle_target &&
+                                   origin_agrees(pm, move_from(m));
     if (castles_onto_rook || agrees(p, pm, m)) candidates[count++] = m;
   }
 

@@ -28,8 +28,8 @@ inline void push_pawn_capture(position const& p, check_map const& cm, move_info*
   }
 }
 
-inline void push_piece_captures(position const& p, check_map const& cm, move_info*& top, square from,
-                                bitboard targets, piece_type mover) {
+inline void push_piece_captures(position const& p, check_map const& cm, move_info*& top, square from, bitboard targets,
+                                piece_type mover) {
   bool free = cm[check_slot] == 0 && cm[from] == 0;
   while (targets) {
     square to = pop_lsb(targets);
@@ -38,9 +38,8 @@ inline void push_piece_captures(position const& p, check_map const& cm, move_inf
 }
 
 void king_captures(position const& p, move_info*& top) {
-  for_each_king_step(p, p.bitboards[opponent(p.side_to_move)][all_pieces], [&](square from, square to) {
-    push_capture(top, from, to, 0, capture_key(p, to, king));
-  });
+  for_each_king_step(p, p.bitboards[opponent(p.side_to_move)][all_pieces],
+                     [&](square from, square to) { push_capture(top, from, to, 0, capture_key(p, to, king)); });
 }
 
 void king_quiet_moves(position const& p, move_info*& top) {

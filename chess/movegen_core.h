@@ -111,8 +111,8 @@ template <class push_fn>
 inline void for_each_en_passant(position const& p, check_map const& cm, push_fn push) {
   if (!p.en_passant_square) return;
   color s = p.side_to_move;
-  bitboard candidates = pawn_attacks[opponent(s)][p.en_passant_square] & p.bitboards[s][pawn] &
-                        rank_mask(s == white ? 4 : 3);
+  bitboard candidates =
+      pawn_attacks[opponent(s)][p.en_passant_square] & p.bitboards[s][pawn] & rank_mask(s == white ? 4 : 3);
   while (candidates) {
     square from = pop_lsb(candidates);
     if (en_passant_is_legal(p, cm, from)) push(from);

@@ -7,9 +7,7 @@
 #include "chess/piece_values.h"
 #include "chess/zobrist.h"
 
-std::string square_name(square s) {
-  return std::string{char('a' + file_of(s)), char('1' + rank_of(s))};
-}
+std::string square_name(square s) { return std::string{char('a' + file_of(s)), char('1' + rank_of(s))}; }
 
 std::string color_name(color c) { return c == white ? "white" : "black"; }
 

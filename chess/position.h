@@ -119,13 +119,13 @@ struct position {
   uint8_t castling_rights[2];  // bit f: the rook on file f of the home rank may castle
   uint8_t en_passant_square;   // 0 = none
   uint64_t pawn_hash;
-  score material[2];           // knights, bishops, rooks and queens
-  score base_eval;             // material and piece-square values, white's view
-  uint64_t bitboards[2][8];    // [colour][0 all, 1..6 types, 7 pawn attacks]
+  score material[2];         // knights, bishops, rooks and queens
+  score base_eval;           // material and piece-square values, white's view
+  uint64_t bitboards[2][8];  // [colour][0 all, 1..6 types, 7 pawn attacks]
   int32_t king_pos[2];
   int32_t side_to_move;
-  uint8_t board[64];           // piece codes
-  uint64_t piece_sum;          // 4-bit counts: white P N B R Q in nibbles 0-4, black in 5-9
+  uint8_t board[64];   // piece codes
+  uint64_t piece_sum;  // 4-bit counts: white P N B R Q in nibbles 0-4, black in 5-9
   uint32_t halfmove_clock;
   uint64_t hash;
 

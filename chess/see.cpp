@@ -30,10 +30,8 @@ int32_t see(position const& p, move const& m) {
   }
 
   bitboard const rook_like = white_pieces[rook] | white_pieces[queen] | black_pieces[rook] | black_pieces[queen];
-  bitboard const bishop_like =
-      white_pieces[bishop] | white_pieces[queen] | black_pieces[bishop] | black_pieces[queen];
-  bitboard attackers = (pawn_attacks[black][to] & white_pieces[pawn]) |
-                       (pawn_attacks[white][to] & black_pieces[pawn]) |
+  bitboard const bishop_like = white_pieces[bishop] | white_pieces[queen] | black_pieces[bishop] | black_pieces[queen];
+  bitboard attackers = (pawn_attacks[black][to] & white_pieces[pawn]) | (pawn_attacks[white][to] & black_pieces[pawn]) |
                        (knight_attacks[to] & (white_pieces[knight] | black_pieces[knight])) |
                        (king_attacks[to] & (white_pieces[king] | black_pieces[king])) |
                        (rook_attacks(to, occupancy) & rook_like) | (bishop_attacks(to, occupancy) & bishop_like);

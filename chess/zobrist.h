@@ -4,10 +4,10 @@
 #include "chess/position.h"
 
 struct zobrist_key_set {
-  uint64_t piece[7][2][64];    // [type 1..6][colour][square]; type 0 stays 0
-  uint64_t castling[2][256];   // [colour][rights byte]; 0 for no bit or three or more bits
-  uint64_t en_passant[64];     // non-zero only for the squares of ranks 3 and 6
-  uint64_t pawn[2][64];        // [colour][square], for pawn_hash only
+  uint64_t piece[7][2][64];   // [type 1..6][colour][square]; type 0 stays 0
+  uint64_t castling[2][256];  // [colour][rights byte]; 0 for no bit or three or more bits
+  uint64_t en_passant[64];    // non-zero only for the squares of ranks 3 and 6
+  uint64_t pawn[2][64];       // [colour][square], for pawn_hash only
   bool generated;
 };
 

@@ -94,9 +94,7 @@ bool krp_kr_rule(int strong_king, int weak_king, int rook, int pawn, int flag) {
     }
   }
   if (weak_king == promotion && rank_of(pawn) == 6) {
-    if (flag == 0 && file_of(rook) != file_of(strong_king) &&
-        king_distance[strong_king][pawn] == 1)
-      return false;
+    if (flag == 0 && file_of(rook) != file_of(strong_king) && king_distance[strong_king][pawn] == 1) return false;
     return rank_of(rook) == 0;
   }
   return false;
@@ -104,9 +102,7 @@ bool krp_kr_rule(int strong_king, int weak_king, int rook, int pawn, int flag) {
 
 bool krp_kr(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][pawn] ? white : black};
-  if (!krp_kr_rule(f.strong_king(), f.weak_king(), f.weak_piece(rook), f.strong_piece(pawn),
-                   f.to_move()))
-    return false;
+  if (!krp_kr_rule(f.strong_king(), f.weak_king(), f.weak_piece(rook), f.strong_piece(pawn), f.to_move())) return false;
   value = 0;
   return true;
 }
@@ -135,8 +131,7 @@ bool kbp_kp(position const& pos, int16_t& value) {
 bool kbp_k(position const& pos, int16_t& value) {
   frame f{pos, pos.bitboards[white][pawn] ? white : black};
   int p = f.strong_piece(pawn);
-  if (!is_rook_file(p) || !(corner_box(p) & square_bit(f.weak_king())) ||
-      !wrong_bishop(f.strong_piece(bishop), p))
+  if (!is_rook_file(p) || !(corner_box(p) & square_bit(f.weak_king())) || !wrong_bishop(f.strong_piece(bishop), p))
     return false;
   value = 0;
   return true;
@@ -151,14 +146,12 @@ int16_t kbn_k_score(position const& pos, int strong) {
   int fr = rank_of(k) > 3 ? 7 - rank_of(k) : rank_of(k);
   int corner_a = light ? 7 : 0, corner_b = light ? 56 : 63;
   int dc = std::min(king_distance[k][corner_a], king_distance[k][corner_b]);
-  return int16_t(20000 + 55 * (3 - std::min(ff, fr)) + 5 * (7 - king_distance[K][k]) +
-                 45 * (7 - dc) + (7 - king_distance[knight_square][k]));
+  return int16_t(20000 + 55 * (3 - std::min(ff, fr)) + 5 * (7 - king_distance[K][k]) + 45 * (7 - dc) +
+                 (7 - king_distance[knight_square][k]));
 }
 
 // One fifth of the end-game balance of pawns and piece-square values.
-int pawn_balance(position const& pos) {
-  return pos.base_eval.eg - (pos.material[white].eg - pos.material[black].eg);
-}
+int pawn_balance(position const& pos) { return pos.base_eval.eg - (pos.material[white].eg - pos.material[black].eg); }
 
 }  // namespace
 
@@ -172,9 +165,7 @@ bool evaluate_endgame(position const& pos, int16_t& value) {
     case signature("KN", "KN"):
     case signature("KN", "KB"):
     case signature("KB", "KN"):
-    case signature("KB", "KB"):
-      value = 0;
-      return true;
+    case signature("KB", "KB"): value = 0; return true;
 
     case signature("KR", "KR"):
     case signature("KQ", "KQ"):
@@ -193,31 +184,23 @@ bool evaluate_endgame(position const& pos, int16_t& value) {
     case signature("KBR", "KR"):
     case signature("KR", "KBR"):
     case signature("KBQ", "KQ"):
-    case signature("KQ", "KBQ"):
-      value = int16_t(pawn_balance(pos) / 5);
-      return true;
+    case signature("KQ", "KBQ"): value = int16_t(pawn_balance(pos) / 5); return true;
 
     case signature("KQ", "KBB"):
-    case signature("KNQ", "KQ"):
-      value = int16_t(pawn_balance(pos) + 100);
-      return true;
+    case signature("KNQ", "KQ"): value = int16_t(pawn_balance(pos) + 100); return true;
 
     case signature("KBB", "KQ"):
-    case signature("KQ", "KNQ"):
-      value = int16_t(pawn_balance(pos) - 100);
-      return true;
+    case signature("KQ", "KNQ"): value = int16_t(pawn_balance(pos) - 100); return true;
 
     case signature("KBP", "KB"):
     case signature("KB", "KBP"):
-      if (is_light(bitscan(pos.bitboards[white][bishop])) ==
-          is_light(bitscan(pos.bitboards[black][bishop])))
+      if (is_light(bitscan(pos.bitboards[white][bishop])) == is_light(bitscan(pos.bitboards[black][bishop])))
         return false;
       value = int16_t(pawn_balance(pos) / 5);
       return true;
 
     case signature("KP", "K"):
-    case signature("K", "KP"):
-      return kp_k(pos, value);
+    case signature("K", "KP"): return kp_k(pos, value);
 
     case signature("KP", "KP"):
       if (kp_kp_rule(pos, pos.side_to_move) || kp_kp_rule(pos, opponent(pos.side_to_move))) {
@@ -227,25 +210,17 @@ bool evaluate_endgame(position const& pos, int16_t& value) {
       return false;
 
     case signature("KRP", "KR"):
-    case signature("KR", "KRP"):
-      return krp_kr(pos, value);
+    case signature("KR", "KRP"): return krp_kr(pos, value);
 
     case signature("KBP", "KP"):
-    case signature("KP", "KBP"):
-      return kbp_kp(pos, value);
+    case signature("KP", "KBP"): return kbp_kp(pos, value);
 
     case signature("KBP", "K"):
-    case signature("K", "KBP"):
-      return kbp_k(pos, value);
+    case signature("K", "KBP"): return kbp_k(pos, value);
 
-    case signature("KBN", "K"):
-      value = kbn_k_score(pos, white);
-      return true;
-    case signature("K", "KBN"):
-      value = int16_t(-kbn_k_score(pos, black));
-      return true;
+    case signature("KBN", "K"): value = kbn_k_score(pos, white); return true;
+    case signature("K", "KBN"): value = int16_t(-kbn_k_score(pos, black)); return true;
 
-    default:
-      return false;
+    default: return false;
   }
 }

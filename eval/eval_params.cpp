@@ -91,8 +91,7 @@ void derive_mobility(mobility_set const& set, score* table, int n) {
 // Files a-d as running sums from the set (negated for penalties), e-h mirrored.
 void derive_file_table(file_set const& set, score* table, bool penalty) {
   table[0] = penalty ? score{} - set.start : set.start;
-  for (int k = 1; k <= 3; ++k)
-    table[k] = penalty ? table[k - 1] - set.inc[k - 1] : table[k - 1] + set.inc[k - 1];
+  for (int k = 1; k <= 3; ++k) table[k] = penalty ? table[k - 1] - set.inc[k - 1] : table[k - 1] + set.inc[k - 1];
   for (int k = 0; k <= 3; ++k) table[7 - k] = table[k];
 }
 
@@ -123,9 +122,8 @@ void init_eval_values() {
   eval_parameters& v = eval_values;
   store_defaults(v);
 
-  v.initial_material = piece_values[knight] + piece_values[knight] + piece_values[bishop] +
-                       piece_values[bishop] + piece_values[rook] + piece_values[rook] +
-                       piece_values[queen];
+  v.initial_material = piece_values[knight] + piece_values[knight] + piece_values[bishop] + piece_values[bishop] +
+                       piece_values[rook] + piece_values[rook] + piece_values[queen];
   v.phase_min_material = 1000;
   v.phase_max_material = 2 * v.initial_material.mg;
   v.phase_range = int16_t(v.phase_max_material - v.phase_min_material);
@@ -153,7 +151,6 @@ void init_eval_values() {
 
   for (int f = 0; f < 8; ++f)
     for (int j = 0; j < 6; ++j)
-      v.passed_bonus[f][j] =
-          score{passed_curve(j, v.passed_exponent.mg, v.passed_base[f].mg),
-                passed_curve(j, v.passed_exponent.eg, v.passed_base[f].eg)};
+      v.passed_bonus[f][j] = score{passed_curve(j, v.passed_exponent.mg, v.passed_base[f].mg),
+                                   passed_curve(j, v.passed_exponent.eg, v.passed_base[f].eg)};
 }

@@ -21,10 +21,8 @@ std::string total_columns(position const& pos, score const& d) {
   return pair_columns(d) + " " + number(scaled_score(pos, d)) + "\n";
 }
 
-std::string colour_row(position const& pos, std::string const& name, score const& w,
-                       score const& b) {
-  return pad(name, 19) + " | " + pair_columns(w) + " | " + pair_columns(b) + " | " +
-         total_columns(pos, w - b);
+std::string colour_row(position const& pos, std::string const& name, score const& w, score const& b) {
+  return pad(name, 19) + " | " + pair_columns(w) + " | " + pair_columns(b) + " | " + total_columns(pos, w - b);
 }
 
 }  // namespace
@@ -43,8 +41,7 @@ std::string format_term_row(position const& pos, std::string const& name, int sl
 std::string explain_eval(pawn_structure_hash_table& table, position const& pos) {
   int16_t endgame_value = 0;
   score total;
-  if (!evaluate_recorded(table, pos, endgame_value, total))
-    return "Endgame: " + std::to_string(endgame_value) + "\n";
+  if (!evaluate_recorded(table, pos, endgame_value, total)) return "Endgame: " + std::to_string(endgame_value) + "\n";
 
   auto pawns = [&](int c) { return times(piece_values[pawn], popcount(pos.bitboards[c][pawn])); };
   score const w = pawns(white) + pos.material[white], b = pawns(black) + pos.material[black];
@@ -62,15 +59,15 @@ std::string explain_eval(pawn_structure_hash_table& table, position const& pos) 
     char const* name;
     eval_slot slot;
   } const rows[] = {
-      {"Pawn structure", slot_pawn_structure}, {"Pawn shield", slot_pawn_shield},
-      {"Passed pawns", slot_passed_pawns},     {"King attack", slot_king_attack},
-      {"King tropism", slot_king_tropism},     {"Mobility", slot_mobility},
-      {"Center control", slot_centre_control}, {"Absolute pins", slot_absolute_pins},
-      {"Defended by pawn", slot_defended_by_pawn}, {"Attacked pieces", slot_attacked_pieces},
-      {"Hanging pieces", slot_hanging_pieces}, {"Connected rooks", slot_connected_rooks},
+      {"Pawn structure", slot_pawn_structure},      {"Pawn shield", slot_pawn_shield},
+      {"Passed pawns", slot_passed_pawns},          {"King attack", slot_king_attack},
+      {"King tropism", slot_king_tropism},          {"Mobility", slot_mobility},
+      {"Center control", slot_centre_control},      {"Absolute pins", slot_absolute_pins},
+      {"Defended by pawn", slot_defended_by_pawn},  {"Attacked pieces", slot_attacked_pieces},
+      {"Hanging pieces", slot_hanging_pieces},      {"Connected rooks", slot_connected_rooks},
       {"Rooks on open file", slot_rooks_open_file}, {"Rooks on 7th rank", slot_rooks_seventh},
-      {"Trapped rook", slot_trapped_rook},     {"Outposts", slot_outposts},
-      {"Double bishop", slot_double_bishop},   {"Side to move", slot_side_to_move},
+      {"Trapped rook", slot_trapped_rook},          {"Outposts", slot_outposts},
+      {"Double bishop", slot_double_bishop},        {"Side to move", slot_side_to_move},
   };
   for (auto const& row : rows) text += format_term_row(pos, row.name, row.slot);
   text += rule + "\n";

@@ -42,8 +42,7 @@ struct eval_context {
 };
 
 template <bool recording>
-void add_pawn_structure(eval_context<recording>& ctx, pawn_structure_hash_table& table,
-                        position const& pos) {
+void add_pawn_structure(eval_context<recording>& ctx, pawn_structure_hash_table& table, position const& pos) {
   pawn_structure_result pawns;
   if (!table.probe(pos.pawn_hash, pawns)) {
     pawns = compute_pawn_structure(pos);
@@ -118,8 +117,7 @@ void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
   auto pin = [&](int s, bitboard lines) {
     if (!(lines & square_bit(enemy_king))) return;
     bitboard between = between_squares[s][enemy_king] & enemy;
-    if (between && !(between & (between - 1)))
-      pins += v.pin_weight[type_of_code(pos.board[bitscan(between)])];
+    if (between && !(between & (between - 1))) pins += v.pin_weight[type_of_code(pos.board[bitscan(between)])];
   };
   auto outpost = [&](int s, score defended, score undefended) {
     if (outpost_squares[s] && !(enemy_pawns & attack_span[c][s]))
@@ -174,8 +172,7 @@ void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
     }
     pin(s, rook_attacks(s, own));
     bitboard file = file_mask(file_of(s));
-    if (!(own_pawns & file))
-      open_files += (enemy_pawns & file) ? v.rook_half_open_file : v.rook_open_file;
+    if (!(own_pawns & file)) open_files += (enemy_pawns & file) ? v.rook_half_open_file : v.rook_open_file;
   }
   int const seventh = c == white ? 6 : 1, eighth = c == white ? 7 : 0;
   if (((own_rooks | own_queens) & rank_mask(seventh)) && rank_of(enemy_king) == eighth)
@@ -189,8 +186,7 @@ void add_pieces(eval_context<recording>& ctx, position const& pos, int c) {
     mobility += v.queen_mobility[popcount(attacks & safe)];
     pin(s, bishop_attacks(s, own) | rook_attacks(s, own));
   }
-  sets[all_pieces] = sets[pawn] | sets[knight] | sets[bishop] | sets[rook] | sets[queen] |
-            king_attacks[own_king];
+  sets[all_pieces] = sets[pawn] | sets[knight] | sets[bishop] | sets[rook] | sets[queen] | king_attacks[own_king];
 
   ctx.add(c, slot_king_tropism, tropism);
   ctx.add(c, slot_mobility, mobility);
@@ -212,24 +208,19 @@ int king_attack_index(eval_context<recording> const& ctx, position const& pos, i
   bitboard const* sets = ctx.attacks[c];
   bitboard const* defence = ctx.attacks[e];
   bitboard const safe = ~own & ~defence[all_pieces];
-  bitboard const weak = king_attacks[king] &
-                        ~(defence[pawn] | defence[knight] | defence[bishop] | defence[rook] |
-                          defence[queen]);
+  bitboard const weak =
+      king_attacks[king] & ~(defence[pawn] | defence[knight] | defence[bishop] | defence[rook] | defence[queen]);
   bitboard const diagonals = bishop_attacks(king, occupied), lines = rook_attacks(king, occupied);
   int64_t knight_checks = popcount(sets[knight] & knight_attacks[king] & safe);
   int64_t bishop_checks = popcount(sets[bishop] & diagonals & safe);
   int64_t rook_checks = popcount(sets[rook] & lines & safe);
   int64_t queen_checks = popcount(sets[queen] & (diagonals | lines) & safe);
-  bitboard queen_contact =
-      weak & sets[queen] & (sets[pawn] | sets[knight] | sets[bishop] | sets[rook]) & ~own;
-  bitboard rook_contact = weak & sets[rook] &
-                          (sets[pawn] | sets[knight] | sets[bishop] | sets[queen]) &
-                          rook_attacks(king, 0) & ~own;
+  bitboard queen_contact = weak & sets[queen] & (sets[pawn] | sets[knight] | sets[bishop] | sets[rook]) & ~own;
+  bitboard rook_contact =
+      weak & sets[rook] & (sets[pawn] | sets[knight] | sets[bishop] | sets[queen]) & rook_attacks(king, 0) & ~own;
   bool const to_move = pos.side_to_move == c;
-  int64_t index = king_exposure[e][rank_of(king)] + ctx.attack_units[c] +
-                  v.safe_check_weight[knight] * knight_checks +
-                  v.safe_check_weight[bishop] * bishop_checks +
-                  v.safe_check_weight[rook] * rook_checks +
+  int64_t index = king_exposure[e][rank_of(king)] + ctx.attack_units[c] + v.safe_check_weight[knight] * knight_checks +
+                  v.safe_check_weight[bishop] * bishop_checks + v.safe_check_weight[rook] * rook_checks +
                   v.safe_check_weight[queen] * queen_checks + 5 * int64_t(popcount(weak)) +
                   (to_move ? 2 : 1) * (v.queen_contact_weight * int64_t(popcount(queen_contact)) +
                                        v.rook_contact_weight * int64_t(popcount(rook_contact))) -
@@ -259,8 +250,7 @@ void add_threats(eval_context<recording>& ctx, position const& pos, int c) {
       pos.material[c].mg >= piece_values[rook].mg + piece_values[queen].mg)
     ctx.add(c, slot_king_attack, v.king_attack_table[king_attack_index(ctx, pos, c)]);
 
-  bitboard centre = mine & centre_squares[c] & ~theirs & ~pos.bitboards[c][pawn] &
-                    ~pos.bitboards[e][pawn_control];
+  bitboard centre = mine & centre_squares[c] & ~theirs & ~pos.bitboards[c][pawn] & ~pos.bitboards[e][pawn_control];
   ctx.add(c, slot_centre_control, times(v.centre_control, popcount(centre)));
 }
 
@@ -320,8 +310,7 @@ int16_t evaluate_full(pawn_structure_hash_table& table, position const& pos) {
   return pos.side_to_move == white ? value : int16_t(-value);
 }
 
-bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos,
-                       int16_t& endgame_value, score& total) {
+bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos, int16_t& endgame_value, score& total) {
   endgame_value = 0;
   if (evaluate_endgame(pos, endgame_value)) return false;
   for (auto& row : eval_breakdown) row[white] = row[black] = score{};

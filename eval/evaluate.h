@@ -41,8 +41,7 @@ int16_t evaluate_full(pawn_structure_hash_table& table, position const& pos);
 // The same evaluation, recording every term in eval_breakdown (cleared first). Returns false
 // with the recogniser's value (white's view) when an endgame recogniser answers, leaving the
 // breakdown alone; otherwise true with total = base_eval + white's terms - black's terms.
-bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos,
-                       int16_t& endgame_value, score& total);
+bool evaluate_recorded(pawn_structure_hash_table& table, position const& pos, int16_t& endgame_value, score& total);
 
 // Blends the two halves by the non-pawn middle-game material on the board.
 int16_t phase_interpolate(score const& s, int16_t material);

@@ -108,8 +108,7 @@ constexpr std::array<std::array<std::array<bitboard, 64>, 2>, 2> make_square_rul
           if (r < 1 || r > 6) continue;
           int promotion = p == 0 ? 56 + file_of(s) : file_of(s);
           int moves = 7 - (r > 2 ? r : 2);
-          if (distance(k, promotion) - d <= moves || (d == 1 && distance(k, s) <= 1))
-            set |= square_bit(s);
+          if (distance(k, promotion) - d <= moves || (d == 1 && distance(k, s) <= 1)) set |= square_bit(s);
         }
         t[p][to_move][k] = set;
       }
@@ -118,19 +117,15 @@ constexpr std::array<std::array<std::array<bitboard, 64>, 2>, 2> make_square_rul
 
 }  // namespace eval_geometry_detail
 
-inline constexpr eval_geometry_detail::colour_square_table front_span =
-    eval_geometry_detail::make_front_span();
-inline constexpr eval_geometry_detail::colour_square_table attack_span =
-    eval_geometry_detail::make_attack_span();
+inline constexpr eval_geometry_detail::colour_square_table front_span = eval_geometry_detail::make_front_span();
+inline constexpr eval_geometry_detail::colour_square_table attack_span = eval_geometry_detail::make_attack_span();
 inline constexpr std::array<bitboard, 64> adjacent_files = eval_geometry_detail::make_adjacent_files();
 inline constexpr eval_geometry_detail::colour_square_table pawn_neighbours =
     eval_geometry_detail::make_pawn_neighbours();
-inline constexpr eval_geometry_detail::colour_square_table king_zone =
-    eval_geometry_detail::make_king_zone();
+inline constexpr eval_geometry_detail::colour_square_table king_zone = eval_geometry_detail::make_king_zone();
 
 // By the king's absolute rank: how exposed a king of that colour is there.
-inline constexpr int64_t king_exposure[2][8] = {{0, 5, 12, 25, 25, 25, 25, 25},
-                                                {25, 25, 25, 25, 25, 12, 5, 0}};
+inline constexpr int64_t king_exposure[2][8] = {{0, 5, 12, 25, 25, 25, 25, 25}, {25, 25, 25, 25, 25, 12, 5, 0}};
 
 // White: c2-f4; black: c5-f7.
 inline constexpr bitboard centre_squares[2] = {0x000000003C3C3C00ULL, 0x003C3C3C00000000ULL};
@@ -147,10 +142,8 @@ inline constexpr int16_t outpost_squares[64] = {
     0, 0, 0, 0, 0, 0, 0, 0,  //
 };
 
-inline constexpr std::array<std::array<int16_t, 64>, 64> king_distance =
-    eval_geometry_detail::make_king_distance();
-inline constexpr std::array<std::array<int16_t, 64>, 64> proximity =
-    eval_geometry_detail::make_proximity();
+inline constexpr std::array<std::array<int16_t, 64>, 64> king_distance = eval_geometry_detail::make_king_distance();
+inline constexpr std::array<std::array<int16_t, 64>, 64> proximity = eval_geometry_detail::make_proximity();
 inline constexpr std::array<std::array<std::array<bitboard, 64>, 2>, 2> square_rule =
     eval_geometry_detail::make_square_rule();
 

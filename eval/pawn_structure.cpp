@@ -33,7 +33,7 @@ score structure_of(position const& pos, int c, bitboard& passed) {
         // two ranks beyond the nearest own pawn there.
         bitboard own_ahead = own & attack_span[c][s];
         int gap = c == white ? bitscan(enemy_ahead) - bitscan(own_ahead)
-                         : bitscan_reverse(own_ahead) - bitscan_reverse(enemy_ahead);
+                             : bitscan_reverse(own_ahead) - bitscan_reverse(enemy_ahead);
         backward = gap <= 13;
       }
     }
@@ -62,8 +62,7 @@ pawn_structure_result compute_pawn_structure(position const& pos) {
   return r;
 }
 
-score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
-                       bitboard const attacks[2]) {
+score passed_pawn_term(position const& pos, int c, bitboard passed_pawns, bitboard const attacks[2]) {
   eval_parameters const& v = eval_values;
   color const e = opponent(c);
   int const own_king = pos.king_pos[c], enemy_king = pos.king_pos[e];
@@ -79,8 +78,7 @@ score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
                   times(v.passed_own_king, king_distance[stop][own_king]);
     total += times(kings, m);
     total += v.passed_bonus[file_of(s)][j];
-    if (!(square_rule[c][pos.side_to_move][enemy_king] & (bitboard(1) << s)))
-      total += times(v.passed_unstoppable, m);
+    if (!(square_rule[c][pos.side_to_move][enemy_king] & (bitboard(1) << s))) total += times(v.passed_unstoppable, m);
     if (!(front_span[c][s] & danger)) total += times(v.passed_free_path, m);
   }
   return total;

@@ -13,5 +13,4 @@ pawn_structure_result compute_pawn_structure(position const& pos);
 // The passed-pawn term of colour c: its passed pawns (taken from passed_pawns) scored by file,
 // advance, king distances, the rule of the square and a free path. attacks[c] is the set of
 // all squares colour c attacks.
-score passed_pawn_term(position const& pos, int c, bitboard passed_pawns,
-                       bitboard const attacks[2]);
+score passed_pawn_term(position const& pos, int c, bitboard passed_pawns, bitboard const attacks[2]);

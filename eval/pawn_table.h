@@ -22,7 +22,7 @@ struct pawn_structure_result {
 // The table owns its memory: the destructor releases it, so an owner (the engine context)
 // needs no release of its own; release() frees it early and leaves the table absent.
 class pawn_structure_hash_table {
- public:
+public:
   std::atomic<uint64_t> hits{0};
   std::atomic<uint64_t> misses{0};
   pawn_table_entry* entries = nullptr;
@@ -63,10 +63,8 @@ class pawn_structure_hash_table {
   void store(uint64_t key, pawn_structure_result const& result) {
     if (entry_count == 0) return;
     pawn_table_entry& e = entries[index_of(key)];
-    uint64_t packed = uint64_t(uint16_t(result.white.mg)) |
-                      uint64_t(uint16_t(result.black.mg)) << 16 |
-                      uint64_t(uint16_t(result.white.eg)) << 32 |
-                      uint64_t(uint16_t(result.black.eg)) << 48;
+    uint64_t packed = uint64_t(uint16_t(result.white.mg)) | uint64_t(uint16_t(result.black.mg)) << 16 |
+                      uint64_t(uint16_t(result.white.eg)) << 32 | uint64_t(uint16_t(result.black.eg)) << 48;
     uint64_t passed = result.passed_pawns;
     put(e.words[2], passed);
     put(e.words[1], packed);
@@ -77,10 +75,8 @@ class pawn_structure_hash_table {
     return (entry_count & (entry_count - 1)) == 0 ? key & (entry_count - 1) : key % entry_count;
   }
 
- private:
-  static uint64_t load(uint64_t& word) {
-    return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed);
-  }
+private:
+  static uint64_t load(uint64_t& word) { return std::atomic_ref<uint64_t>(word).load(std::memory_order_relaxed); }
   static void put(uint64_t& word, uint64_t value) {
     std::atomic_ref<uint64_t>(word).store(value, std::memory_order_relaxed);
   }

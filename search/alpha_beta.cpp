@@ -38,9 +38,7 @@ bool node_aborted(search_state& state) {
   return false;
 }
 
-bool pawn_on_seventh(position const& pos, color s) {
-  return pos.bitboards[s][pawn] & rank_mask(s == white ? 6 : 1);
-}
+bool pawn_on_seventh(position const& pos, color s) { return pos.bitboards[s][pawn] & rank_mask(s == white ? 6 : 1); }
 
 // Histories reward the cut-off move and charge every quiet move tried before it.
 void update_history(search_state& state, position const& pos, move_generator const& gen, move cut) {
@@ -90,8 +88,8 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
     if (r <= 2 && eval + razor_margins[r] < beta && !hash_move && beta > -mate_band && beta < mate_band &&
         !pawn_on_seventh(pos, s)) {
       int m = razor_margins[r];
-      int16_t v = quiescence_search(state, ply, quiescence_budget, pos, checks, int16_t(beta - m - 1),
-                                    int16_t(beta - m), eval);
+      int16_t v =
+          quiescence_search(state, ply, quiescence_budget, pos, checks, int16_t(beta - m - 1), int16_t(beta - m), eval);
       if (v < beta - m) return v;
     }
     // Null move: if passing still holds beta, so will a real move; verified at great depth.
@@ -114,8 +112,8 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
       if (v >= beta) {
         if (v >= mate_band) v = beta;
         if (depth < null_move_verify_depth) return v;
-        int16_t w = alpha_beta(state, depth - null_move_reduction, ply, pos, checks, alpha, beta, 1, eval,
-                               last_capture_square);
+        int16_t w =
+            alpha_beta(state, depth - null_move_reduction, ply, pos, checks, alpha, beta, 1, eval, last_capture_square);
         if (w >= beta) return v;
       }
     }
@@ -135,8 +133,8 @@ int16_t alpha_beta(search_state& state, int depth, int ply, position& pos, check
   int count = 0;
   for (move m; (m = gen.next()) != 0;) {
     int phase = int(gen.phase);
-    int16_t v = process_move(state, depth, ply, pos, checks, alpha, beta, eval, last_capture_square,
-                             uint8_t(is_pv), m, count, phase, best);
+    int16_t v = process_move(state, depth, ply, pos, checks, alpha, beta, eval, last_capture_square, uint8_t(is_pv), m,
+                             count, phase, best);
     ++count;
     if (v > best) {
       best = v;
@@ -217,11 +215,11 @@ int16_t process_move(search_state& state, int depth, int ply, position const& po
   int16_t v;
   if (!extended && index >= (is_pv ? 5 : 3) && phase >= phase_quiet_moves && !in_check && depth >= lmr_min_depth) {
     int reduction = (index - 3) / 5 + 6 + (is_pv ? 0 : 6);
-    v = int16_t(-alpha_beta(state, d - reduction, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha),
-                            0, no_eval, no_square));
+    v = int16_t(-alpha_beta(state, d - reduction, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha), 0,
+                            no_eval, no_square));
     if (v > alpha)
-      v = int16_t(-alpha_beta(state, d, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha), 0,
-                              no_eval, child_capture_square));
+      v = int16_t(-alpha_beta(state, d, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha), 0, no_eval,
+                              child_capture_square));
   } else {
     v = int16_t(-alpha_beta(state, d, ply + 1, child, child_checks, int16_t(-alpha - 1), int16_t(-alpha), 0, no_eval,
                             child_capture_square));

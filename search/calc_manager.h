@@ -10,8 +10,8 @@
 
 #include "chess/position.h"
 #include "search/reports.h"
-#include "search/sharded_counter.h"
 #include "search/seen_positions.h"
+#include "search/sharded_counter.h"
 #include "support/duration.h"
 #include "support/thread.h"
 

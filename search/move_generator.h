@@ -75,7 +75,9 @@ protected:
 
   // A capture is good without an exchange test when the attacker is worth no more than the
   // victim (en passant takes a pawn with a pawn).
-  static bool cheap_enough(position const& p, move m) { return type_of_code(p.board[move_from(m)]) <= is_capture(p, m); }
+  static bool cheap_enough(position const& p, move m) {
+    return type_of_code(p.board[move_from(m)]) <= is_capture(p, m);
+  }
 
   // The first stages of both generators: the hash move, then the captures that do not lose
   // material; losing ones are parked when keep_losing is set, else dropped. Returns 0 when the
@@ -153,34 +155,32 @@ private:
 // Each case resumes after the stage that handed out the previous move.
 inline move move_generator::next() {
   switch (phase) {
-  case phase_start:
-  case phase_hash_move:
-  case phase_good_captures:
-    if (move m = hash_move_or_good_capture(true)) return m;
-    state->move_stack_top = parked_end;
-    phase = phase_first_killer;
-    if (killer_usable(killers[0])) return served_killers[0] = killers[0];
-    [[fallthrough]];
-  case phase_first_killer:
-    phase = phase_second_killer;
-    if (killers[1] != killers[0] && killer_usable(killers[1])) return served_killers[1] = killers[1];
-    [[fallthrough]];
-  case phase_second_killer:
-    generate_quiet_moves<false>();
-    phase = phase_quiet_moves;
-    [[fallthrough]];
-  case phase_quiet_moves:
-    while (current < state->move_stack_top) {
-      move m = (current++)->move;
-      if (m == hash_move || m == served_killers[0] || m == served_killers[1]) continue;
-      return m;
-    }
-    start_losing_captures();
-    [[fallthrough]];
-  case phase_losing_captures:
-    return next_losing_capture();
-  default:
-    return 0;
+    case phase_start:
+    case phase_hash_move:
+    case phase_good_captures:
+      if (move m = hash_move_or_good_capture(true)) return m;
+      state->move_stack_top = parked_end;
+      phase = phase_first_killer;
+      if (killer_usable(killers[0])) return served_killers[0] = killers[0];
+      [[fallthrough]];
+    case phase_first_killer:
+      phase = phase_second_killer;
+      if (killers[1] != killers[0] && killer_usable(killers[1])) return served_killers[1] = killers[1];
+      [[fallthrough]];
+    case phase_second_killer:
+      generate_quiet_moves<false>();
+      phase = phase_quiet_moves;
+      [[fallthrough]];
+    case phase_quiet_moves:
+      while (current < state->move_stack_top) {
+        move m = (current++)->move;
+        if (m == hash_move || m == served_killers[0] || m == served_killers[1]) continue;
+        return m;
+      }
+      start_losing_captures();
+      [[fallthrough]];
+    case phase_losing_captures: return next_losing_capture();
+    default: return 0;
   }
 }
 
@@ -200,31 +200,29 @@ public:
 
 inline move qsearch_move_generator::next() {
   switch (phase) {
-  case phase_start:
-  case phase_hash_move:
-  case phase_good_captures:
-    if (move m = hash_move_or_good_capture(in_check() || is_pv)) return m;
-    if (in_check()) {
-      generate_quiet_moves<false>();
-    } else if (quiet_checks) {
-      generate_quiet_moves<true>();
-    } else {
+    case phase_start:
+    case phase_hash_move:
+    case phase_good_captures:
+      if (move m = hash_move_or_good_capture(in_check() || is_pv)) return m;
+      if (in_check()) {
+        generate_quiet_moves<false>();
+      } else if (quiet_checks) {
+        generate_quiet_moves<true>();
+      } else {
+        start_losing_captures();
+        return next_losing_capture();
+      }
+      phase = phase_quiet_moves;
+      [[fallthrough]];
+    case phase_quiet_moves:
+      while (current < state->move_stack_top) {
+        move m = (current++)->move;
+        if (m == hash_move) continue;
+        if (in_check() || is_pv || see(*pos, m) >= 0) return m;
+      }
       start_losing_captures();
-      return next_losing_capture();
-    }
-    phase = phase_quiet_moves;
-    [[fallthrough]];
-  case phase_quiet_moves:
-    while (current < state->move_stack_top) {
-      move m = (current++)->move;
-      if (m == hash_move) continue;
-      if (in_check() || is_pv || see(*pos, m) >= 0) return m;
-    }
-    start_losing_captures();
-    [[fallthrough]];
-  case phase_losing_captures:
-    return next_losing_capture();
-  default:
-    return 0;
+      [[fallthrough]];
+    case phase_losing_captures: return next_losing_capture();
+    default: return 0;
   }
 }

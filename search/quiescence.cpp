@@ -68,8 +68,8 @@ int16_t quiescence_search(search_state& state, int ply, int qdepth, position con
 
     // Delta pruning: even winning the victim and a margin cannot reach alpha.
     if (!is_pv && !in_check && !gives_check) {
-      bool const pawn_to_last_ranks =
-          type_of_code(pos.board[move_from(m)]) == pawn && (s == white ? rank_of(move_to(m)) >= 6 : rank_of(move_to(m)) <= 1);
+      bool const pawn_to_last_ranks = type_of_code(pos.board[move_from(m)]) == pawn &&
+                                      (s == white ? rank_of(move_to(m)) >= 6 : rank_of(move_to(m)) <= 1);
       if (!pawn_to_last_ranks) {
         int16_t v = int16_t(eval + piece_values[captured].mg + delta_margin);
         if (alpha >= v) {

@@ -13,8 +13,8 @@ class context;
 class new_best_move_callback_base {
 public:
   // multipv is 1 for the best line; score is from the root side's view; pv ends with the move 0.
-  virtual void on_new_best_move(uint32_t multipv, position const& root, int32_t depth, int32_t seldepth,
-                                int32_t score, uint64_t nodes, duration const& elapsed, move const* pv) = 0;
+  virtual void on_new_best_move(uint32_t multipv, position const& root, int32_t depth, int32_t seldepth, int32_t score,
+                                uint64_t nodes, duration const& elapsed, move const* pv) = 0;
   // True asks for the changed line alone instead of all lines after every change.
   virtual bool print_only_updates() { return false; }
 

@@ -148,8 +148,8 @@ void master_worker_thread::process(scoped_lock& lock) {
       check_map checks;
       calc_check_map(checks, child);
       auto search = [&](int lower, int upper) {
-        return int16_t(-alpha_beta(st, depth, 1, child, checks, int16_t(-upper), int16_t(-lower), 0, no_eval,
-                                   no_square));
+        return int16_t(
+            -alpha_beta(st, depth, 1, child, checks, int16_t(-upper), int16_t(-lower), 0, no_eval, no_square));
       };
       if (best == aborted_score) {
         int16_t prev = int16_t(root_moves[i].move_info.key);
@@ -178,8 +178,7 @@ void master_worker_thread::process(scoped_lock& lock) {
       md.depth = iteration;
       md.searched = true;
       int seldepth = 0;
-      while (seldepth < max_full_width_ply && pool->ply_nodes[seldepth + 1].load() != 0)
-        ++seldepth;
+      while (seldepth < max_full_width_ply && pool->ply_nodes[seldepth + 1].load() != 0) ++seldepth;
       md.seldepth = seldepth;
       collect_pv(tt, root_position, md, iteration);
       size_t j = i;
@@ -233,9 +232,8 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
   bool tt_first = false;
   int16_t tt_score = 0;
   // A restriction that names no legal move of this root restricts nothing.
-  bool const restricted = !searchmoves.empty() && std::any_of(legal, end, [&](move_info const& mi) {
-    return searchmoves.count(mi.move) != 0;
-  });
+  bool const restricted = !searchmoves.empty() &&
+                          std::any_of(legal, end, [&](move_info const& mi) { return searchmoves.count(mi.move) != 0; });
   if (!searchmoves.count(0)) {
     move tt_move = 0;
     int16_t eval = no_eval;
@@ -316,16 +314,16 @@ calc_result calc_manager::calc(position const& root, int32_t max_depth, timestam
 
     std::vector<move_data> const& iteration_result = master.root_moves;
     // Extra time for a changed best move, unless the search has already been stopped.
-    if (iteration_result[0].move_info.move != root_list[0].move_info.move && !untimed &&
-        !time_limit.is_infinity() && time_limit.seconds() >= 1 && d >= 5 &&
-        timestamp::now() - start >= time_limit / 10 && !st.abort.load(std::memory_order_acquire)) {
+    if (iteration_result[0].move_info.move != root_list[0].move_info.move && !untimed && !time_limit.is_infinity() &&
+        time_limit.seconds() >= 1 && d >= 5 && timestamp::now() - start >= time_limit / 10 &&
+        !st.abort.load(std::memory_order_acquire)) {
       duration extra = time_limit / 3;
       if (running_limit + extra > deadline) extra = deadline - running_limit;
       if (extra.count() > 0 && extra.milliseconds() >= 1) {
         extra_total += extra;
         running_limit += extra;
-        logger::write_line(debug_stream(), "PV changed, adding " + std::to_string(extra.milliseconds()) +
-                                               " ms extra search time.");
+        logger::write_line(debug_stream(),
+                           "PV changed, adding " + std::to_string(extra.milliseconds()) + " ms extra search time.");
       }
     }
     root_list = iteration_result;

@@ -61,6 +61,4 @@ struct search_state {
 
 // A move that captures nothing: not en passant and its target square empty (non-capturing
 // promotions count as quiet).
-inline bool is_quiet(position const& p, move m) {
-  return move_kind_of(m) != en_passant && p.board[move_to(m)] == 0;
-}
+inline bool is_quiet(position const& p, move m) { return move_kind_of(m) != en_passant && p.board[move_to(m)] == 0; }

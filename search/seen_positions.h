@@ -17,9 +17,7 @@ struct seen_positions {
   int32_t root_position;
   int32_t null_move_position;
 
-  explicit seen_positions(uint64_t hash = 0) : hashes{}, root_position(0), null_move_position(0) {
-    hashes[0] = hash;
-  }
+  explicit seen_positions(uint64_t hash = 0) : hashes{}, root_position(0), null_move_position(0) { hashes[0] = hash; }
 
   // After a capture or pawn move.
   void reset(uint64_t hash) {

@@ -45,8 +45,8 @@ void wake_helpers(pool_state& pool, split_point const& sp) {
 
 }  // namespace
 
-void split(search_state& state, int depth, int ply, position& pos, check_map const& checks, int16_t alpha,
-           int16_t beta, int16_t eval, uint8_t last_capture_square, bool is_pv, int16_t& best, move& best_move,
+void split(search_state& state, int depth, int ply, position& pos, check_map const& checks, int16_t alpha, int16_t beta,
+           int16_t eval, uint8_t last_capture_square, bool is_pv, int16_t& best, move& best_move,
            move_generator& generator) {
   worker_thread& owner = *state.worker;
   pool_state& pool = *owner.pool;
@@ -132,8 +132,8 @@ void help_at_split_point(worker_thread& thread, scoped_lock& lock) {
     lock.unlock();
     h.move_stack_top = h.move_stack;
     h.seen = p->owner_state->seen;
-    int16_t v = process_move(h, p->depth, p->ply, *p->pos, *p->checks, a, p->beta, p->eval,
-                             p->last_capture_square, p->is_pv, m, index, phase, b);
+    int16_t v = process_move(h, p->depth, p->ply, *p->pos, *p->checks, a, p->beta, p->eval, p->last_capture_square,
+                             p->is_pv, m, index, phase, b);
     lock.lock();
 
     thread.active_split_point = saved;

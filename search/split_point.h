@@ -46,8 +46,8 @@ struct split_point {
 // Shares the remaining moves of a node whose first move has been searched, when the pool has
 // an idle thread. Returns when every move has been searched (or the split was refused; then
 // the node goes on alone). best and best_move receive the merged results.
-void split(search_state& state, int depth, int ply, position& pos, check_map const& checks, int16_t alpha,
-           int16_t beta, int16_t eval, uint8_t last_capture_square, bool is_pv, int16_t& best, move& best_move,
+void split(search_state& state, int depth, int ply, position& pos, check_map const& checks, int16_t alpha, int16_t beta,
+           int16_t eval, uint8_t last_capture_square, bool is_pv, int16_t& best, move& best_move,
            move_generator& generator);
 
 // Takes moves of the pool's current split point until none is left; called with the pool

@@ -121,8 +121,8 @@ inline void transposition_table::store(uint64_t key, uint16_t depth, uint8_t ply
   else if (s < -mate_band)
     s -= ply;
   uint64_t m = best_move ? *best_move : 0;
-  uint64_t data = uint64_t(clock) | uint64_t(depth & 511) << 8 | m << 17 | bound << 33 |
-                  uint64_t(int64_t(int16_t(s))) << 35;
+  uint64_t data =
+      uint64_t(clock) | uint64_t(depth & 511) << 8 | m << 17 | bound << 33 | uint64_t(int64_t(int16_t(s))) << 35;
   tt_bucket& bucket = buckets[key & (bucket_count - 1)];
 
   for (tt_entry& e : bucket.slots) {

@@ -105,14 +105,19 @@ std::string flip_fen(std::string const& fen) {
 
   for (char& c : result) {
     switch (c) {
-      case 'B': case 'K': case 'N': case 'P': case 'Q': case 'R':
-        c = static_cast<char>(c - 'A' + 'a');
-        break;
-      case 'b': case 'k': case 'n': case 'p': case 'q': case 'r':
-        c = static_cast<char>(c - 'a' + 'A');
-        break;
-      default:
-        break;
+      case 'B':
+      case 'K':
+      case 'N':
+      case 'P':
+      case 'Q':
+      case 'R': c = static_cast<char>(c - 'A' + 'a'); break;
+      case 'b':
+      case 'k':
+      case 'n':
+      case 'p':
+      case 'q':
+      case 'r': c = static_cast<char>(c - 'a' + 'A'); break;
+      default: break;
     }
   }
   return result;
@@ -133,7 +138,8 @@ void check_san(context& ctx, std::string const& fen, std::string const& move_tex
   move const m = parse_move_or_abort(p, move_text);
   std::string const san = move_to_san(p, m);
   if (san != expected)
-    self_test_fail("Could not obtain SAN of move.\nActual: " + san + "\nExpected: " + expected + "\nFen: " + fen + "\n");
+    self_test_fail("Could not obtain SAN of move.\nActual: " + san + "\nExpected: " + expected + "\nFen: " + fen +
+                   "\n");
 }
 
 namespace {

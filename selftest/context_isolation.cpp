@@ -10,8 +10,8 @@
 #include "search/reports.h"
 #include "search/seen_positions.h"
 #include "selftest/consistency.h"
-#include "support/logger.h"
 #include "support/duration.h"
+#include "support/logger.h"
 
 context_isolation_test_thread::context_isolation_test_thread(int max_depth) : max_depth_(max_depth) {
   ctx.thread_count = 1;

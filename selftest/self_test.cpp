@@ -118,7 +118,8 @@ bool weights_not_rising(score const (&weights)[4]) {
 void evaluation_section() {
   report_checking("evaluation");
   auto const& ev = eval_values;
-  bool const sane = rises(piece_values[pawn], piece_values[knight]) && rises(piece_values[knight], piece_values[bishop]) &&
+  bool const sane = rises(piece_values[pawn], piece_values[knight]) &&
+                    rises(piece_values[knight], piece_values[bishop]) &&
                     rises(piece_values[bishop], piece_values[rook]) && rises(piece_values[rook], piece_values[queen]) &&
                     not_negative(ev.knight_mobility[8]) && not_negative(ev.bishop_mobility[13]) &&
                     not_negative(ev.rook_mobility[14]) && not_negative(ev.queen_mobility[27]);
@@ -126,8 +127,9 @@ void evaluation_section() {
 
   bool normalized = increments_normalized(ev.passed_set) && increments_normalized(ev.candidate_set);
   for (int row = 0; row < 2; ++row) {
-    normalized = normalized && increments_normalized(ev.isolated_set[row]) && increments_normalized(ev.doubled_set[row]) &&
-                 increments_normalized(ev.connected_set[row]) && increments_normalized(ev.backward_set[row]);
+    normalized = normalized && increments_normalized(ev.isolated_set[row]) &&
+                 increments_normalized(ev.doubled_set[row]) && increments_normalized(ev.connected_set[row]) &&
+                 increments_normalized(ev.backward_set[row]);
   }
   // A cap that the table never reaches counts as a violation too.
   normalized = normalized && not_above(ev.knight_mobility_set.cap, ev.knight_mobility[8]) &&
@@ -140,18 +142,14 @@ void evaluation_section() {
 }
 
 char const* const recognised_endgames[] = {
-    "8/3k4/8/8/5K2/8/8/8 w - - 0 1",       "8/8/2k5/4n1K1/8/8/8/8 w - - 0 1",
-    "8/6B1/8/8/8/7K/2k5/8 w - - 0 1",      "5B2/8/8/2n5/8/8/2k4K/8 w - - 0 1",
-    "5b2/8/8/2B5/8/8/2k4K/8 w - - 0 1",    "4Q3/8/8/2q5/8/8/2k4K/8 w - - 0 1",
-    "8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1",   "8/5K2/6R1/8/1k6/8/3b4/8 w - - 0 1",
-    "8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",   "r7/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",
-    "r7/5K2/6R1/8/1k6/8/1b6/8 w - - 0 1",  "3n4/K7/8/6Q1/4k3/8/8/5n2 w - - 0 1",
-    "8/8/8/6Q1/K3k3/2q5/8/5b2 w - - 0 1",  "8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1",
-    "8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1",   "8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1",
-    "1b6/8/8/6P1/4k3/2K5/8/8 w - - 0 1",   "8/7k/8/8/8/7P/7K/8 w - - 0 1",
-    "8/7k/8/8/8/1B5P/7K/8 w - - 0 1",      "8/2b4k/8/8/3P4/3K4/2B5/8 w - - 0 1",
-    "8/7k/8/8/3N4/3K4/2B5/8 w - - 0 1",    "7k/8/8/1p6/8/8/8/6K1 b - - 0 1",
-    "7k/8/8/1p6/8/8/8/7K w - - 0 1",
+    "8/3k4/8/8/5K2/8/8/8 w - - 0 1",      "8/8/2k5/4n1K1/8/8/8/8 w - - 0 1",    "8/6B1/8/8/8/7K/2k5/8 w - - 0 1",
+    "5B2/8/8/2n5/8/8/2k4K/8 w - - 0 1",   "5b2/8/8/2B5/8/8/2k4K/8 w - - 0 1",   "4Q3/8/8/2q5/8/8/2k4K/8 w - - 0 1",
+    "8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1",  "8/5K2/6R1/8/1k6/8/3b4/8 w - - 0 1",  "8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",
+    "r7/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1", "r7/5K2/6R1/8/1k6/8/1b6/8 w - - 0 1", "3n4/K7/8/6Q1/4k3/8/8/5n2 w - - 0 1",
+    "8/8/8/6Q1/K3k3/2q5/8/5b2 w - - 0 1", "8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1",  "8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1",
+    "8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1",   "1b6/8/8/6P1/4k3/2K5/8/8 w - - 0 1",  "8/7k/8/8/8/7P/7K/8 w - - 0 1",
+    "8/7k/8/8/8/1B5P/7K/8 w - - 0 1",     "8/2b4k/8/8/3P4/3K4/2B5/8 w - - 0 1", "8/7k/8/8/3N4/3K4/2B5/8 w - - 0 1",
+    "7k/8/8/1p6/8/8/8/6K1 b - - 0 1",     "7k/8/8/1p6/8/8/8/7K w - - 0 1",
 };
 
 void endgame_section(context& ctx) {
@@ -206,8 +204,8 @@ void condition_wait_section() {
     duration const waited = timestamp() - before;
     bool const early = waited < d;
     if (waited > d + duration::milliseconds(1) || early) {
-      std::string report = "Expected to wait: " + std::to_string(d.milliseconds()) + " ms\nActually waited:  " +
-                           std::to_string(waited.milliseconds()) + " ms\n";
+      std::string report = "Expected to wait: " + std::to_string(d.milliseconds()) +
+                           " ms\nActually waited:  " + std::to_string(waited.milliseconds()) + " ms\n";
       if (early) report += "If there has been a leap second since last reboot, update your kernel and reboot!.\n";
       std::cerr << report << std::flush;
     }

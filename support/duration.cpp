@@ -1,8 +1,8 @@
 // Duration arithmetic with its infinity rules, and the wall clock.
 #include "support/duration.h"
 
-#include <stdexcept>
 #include <sys/time.h>
+#include <stdexcept>
 
 int64_t common_factor_2_5(int64_t x, int64_t y) {
   constexpr int64_t limit = std::numeric_limits<int64_t>::max();

@@ -1,14 +1,14 @@
 // mmap-based page-aligned allocation and the machine queries.
 #include "support/system.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
 

@@ -1,10 +1,10 @@
 // POSIX implementation of thread, mutex and condition.
 #include "support/thread.h"
 
-#include <cerrno>
-#include <limits>
 #include <pthread.h>
 #include <sys/time.h>
+#include <cerrno>
+#include <limits>
 
 struct thread::holder {
   pthread_t* handle = nullptr;
@@ -103,7 +103,7 @@ void condition::wait_for(scoped_lock& held, duration const& d) {
       timespec until;
       // Beyond the system's time range the wait ends at its last second, not at a wrapped one.
       until.tv_sec = deadline.seconds > std::numeric_limits<time_t>::max() ? std::numeric_limits<time_t>::max()
-                                                                            : time_t(deadline.seconds);
+                                                                           : time_t(deadline.seconds);
       until.tv_nsec = long(deadline.nanoseconds);
       status = pthread_cond_timedwait(&native_->c, &held.mutex_->native_->m, &until);
     } while (status == EINTR);

@@ -34,8 +34,7 @@ void error_line(std::string const& text) { logger::write_line(std::cerr, text); 
 
 class quillmore_uci::impl : public new_best_move_callback_base, public thread {
 public:
-  impl(context& ctx, std::shared_ptr<gui_interface> gui)
-      : ctx(ctx), gui(std::move(gui)), history(0), manager(ctx) {
+  impl(context& ctx, std::shared_ptr<gui_interface> gui) : ctx(ctx), gui(std::move(gui)), history(0), manager(ctx) {
     book.open(ctx.self_dir);
   }
 
@@ -50,9 +49,7 @@ public:
     join();
   }
 
-  void restart_history() {
-    history = seen_positions(pos.hash);
-  }
+  void restart_history() { history = seen_positions(pos.hash); }
 
   void new_game();
   void set_position(std::string const& fen);
@@ -157,8 +154,8 @@ void quillmore_uci::impl::make_moves(std::vector<std::string> const& moves) {
   }
 }
 
-void quillmore_uci::impl::calculate(timestamp const& start, calculate_mode mode, time_info const& times,
-                                    int32_t depth, bool ponder, std::string const& searchmove_text) {
+void quillmore_uci::impl::calculate(timestamp const& start, calculate_mode mode, time_info const& times, int32_t depth,
+                                    bool ponder, std::string const& searchmove_text) {
   stop_search();
   ctx.tt.init(uint32_t(ctx.memory));
   scoped_lock lock(mtx);
@@ -276,9 +273,8 @@ void quillmore_uci::impl::run() {
   if (elapsed > duration()) remaining_time -= elapsed;
 }
 
-void quillmore_uci::impl::on_new_best_move(uint32_t multipv, position const& root, int32_t depth,
-                                           int32_t seldepth, int32_t score, uint64_t nodes, duration const& elapsed,
-                                           ::move const* pv) {
+void quillmore_uci::impl::on_new_best_move(uint32_t multipv, position const& root, int32_t depth, int32_t seldepth,
+                                           int32_t score, uint64_t nodes, duration const& elapsed, ::move const* pv) {
   info_pairs pairs;
   pairs.emplace_back("depth", std::to_string(depth));
   pairs.emplace_back("seldepth", std::to_string(seldepth));

@@ -12,8 +12,8 @@
 
 #include "chess/fen.h"
 #include "chess/legal_moves.h"
-#include "chess/notation.h"
 #include "chess/move_parser.h"
+#include "chess/notation.h"
 #include "chess/see.h"
 #include "chess/zobrist.h"
 #include "eval/eval_report.h"
@@ -46,9 +46,9 @@ void check_cpu_features() {
 
 // The largest transposition table size in MB that the memory option and a byte count of the
 // platform can hold.
-constexpr uint32_t max_memory_mb =
-    static_cast<uint64_t>(SIZE_MAX >> 20) < static_cast<uint64_t>(INT32_MAX) ? static_cast<uint32_t>(SIZE_MAX >> 20)
-                                                                              : static_cast<uint32_t>(INT32_MAX);
+constexpr uint32_t max_memory_mb = static_cast<uint64_t>(SIZE_MAX >> 20) < static_cast<uint64_t>(INT32_MAX)
+                                       ? static_cast<uint32_t>(SIZE_MAX >> 20)
+                                       : static_cast<uint32_t>(INT32_MAX);
 
 std::string features() {
   std::string text;

@@ -69,15 +69,13 @@ void xboard_state::sync_clock(duration gui_time, bool is_level) {
     if (duration::abs(d) < tolerance) {
       clock_discrepancy += d;
       discrepancy_moves += static_cast<uint64_t>(n);
-      duration const average = clock_discrepancy >= duration()
-                                   ? clock_discrepancy / static_cast<int64_t>(discrepancy_moves)
-                                   : duration();
-      if (communication_overhead > duration::milliseconds(500))
-        communication_overhead = duration::milliseconds(500);
+      duration const average =
+          clock_discrepancy >= duration() ? clock_discrepancy / static_cast<int64_t>(discrepancy_moves) : duration();
+      if (communication_overhead > duration::milliseconds(500)) communication_overhead = duration::milliseconds(500);
       if (average != communication_overhead) {
         std::ostringstream line;
-        line << "Updating communication overhead from " << communication_overhead.milliseconds()
-             << " ms to " << average.milliseconds() << " ms \n";
+        line << "Updating communication overhead from " << communication_overhead.milliseconds() << " ms to "
+             << average.milliseconds() << " ms \n";
         write_debug(line.str());
         communication_overhead = average;
       }

@@ -12,8 +12,8 @@
 #include "chess/position.h"
 #include "search/context.h"
 #include "search/seen_positions.h"
-#include "support/random.h"
 #include "support/duration.h"
+#include "support/random.h"
 
 enum class xboard_mode { force = 0, play = 1, analyze = 2, edit = 3 };
 

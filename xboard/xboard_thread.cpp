@@ -89,8 +89,8 @@ void xboard_thread::run() {
   xboard_state& g = *game;
   if (!unlimited) {
     move_time const t = plan_move_time(g);
-    calc_result const result = manager.calc(g.pos, depth_limit, g.search_start, t.limit, t.deadline, g.ply,
-                                            g.history, *this, g.allowed_moves);
+    calc_result const result =
+        manager.calc(g.pos, depth_limit, g.search_start, t.limit, t.deadline, g.ply, g.history, *this, g.allowed_moves);
     scoped_lock guard(lock);
     if (stop_requested) return;
     manager.clear_abort();
@@ -102,8 +102,8 @@ void xboard_thread::run() {
       bool const black_to_move = g.pos.side_to_move == black;
       std::ostringstream log;
       log << "  ; Current base evaluation: " << (black_to_move ? -g.pos.base_eval.mg : g.pos.base_eval.mg) << " "
-          << (black_to_move ? -g.pos.base_eval.eg : g.pos.base_eval.eg) << " centipawns, forecast "
-          << result.forecast << "\n";
+          << (black_to_move ? -g.pos.base_eval.eg : g.pos.base_eval.eg) << " centipawns, forecast " << result.forecast
+          << "\n";
       write_debug(log.str());
       unlimited = g.context.ponder;
     } else if (legal_moves(g.pos).empty()) {

@@ -35,8 +35,8 @@ public:
   ~xboard_thread() override;
 
   void run() override;
-  void on_new_best_move(unsigned multipv, position const& root, int depth, int seldepth, int score,
-                        uint64_t nodes, duration const& elapsed, move const* pv) override;
+  void on_new_best_move(unsigned multipv, position const& root, int depth, int seldepth, int score, uint64_t nodes,
+                        duration const& elapsed, move const* pv) override;
   bool print_only_updates() override { return true; }
 
   // Gives up the running search and joins the thread. The caller holds lock through guard; the

@@ -33,16 +33,20 @@ TEST_F(BookFile, HeaderChecks) {
   header_four[0] = 4;
   std::string header_beyond = book_bytes({}, 3, 16);
   header_beyond[0] = 17;
-  struct { char const* what; std::string bytes; bool opens; } cases[] = {
-    {"valid", good, true},
-    {"four bytes", good.substr(0, 4), false},
-    {"header size 4", header_four, false},
-    {"header size beyond the file", header_beyond, false},
-    {"version 2", book_bytes({{key, {{1, 10}}}}, 3, 16, 2), false},
-    {"no slots per entry", book_bytes({{key, {}}}, 0), false},
-    {"partial entry", body_short, false},
-    {"header only", book_bytes({}, 3), true},
-    {"five-byte header", book_bytes({{key, {{1, 1}}}}, 1, 5), true},
+  struct {
+    char const* what;
+    std::string bytes;
+    bool opens;
+  } cases[] = {
+      {"valid", good, true},
+      {"four bytes", good.substr(0, 4), false},
+      {"header size 4", header_four, false},
+      {"header size beyond the file", header_beyond, false},
+      {"version 2", book_bytes({{key, {{1, 10}}}}, 3, 16, 2), false},
+      {"no slots per entry", book_bytes({{key, {}}}, 0), false},
+      {"partial entry", body_short, false},
+      {"header only", book_bytes({}, 3), true},
+      {"five-byte header", book_bytes({{key, {{1, 1}}}}, 1, 5), true},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(open_with(c.bytes), c.opens) << c.what;
@@ -125,12 +129,12 @@ TEST_F(BookFile, MoveIndexRule) {
 }
 
 TEST(BookChoice, PicksAmongTheFirstCountedEntries) {
-  struct { std::vector<int16_t> weights; std::vector<size_t> possible; } cases[] = {
-    {{100, 90, 85, 50}, {0, 1, 2}},
-    {{-40, -35}, {0}},
-    {{10, -20, 20}, {0, 1}},
-    {{5}, {0}},
-    {{-100, -29, -30}, {0, 1}},
+  struct {
+    std::vector<int16_t> weights;
+    std::vector<size_t> possible;
+  } cases[] = {
+      {{100, 90, 85, 50}, {0, 1, 2}}, {{-40, -35}, {0}}, {{10, -20, 20}, {0, 1}}, {{5}, {0}},
+      {{-100, -29, -30}, {0, 1}},
   };
   random_generator rng;
   for (auto const& c : cases) {

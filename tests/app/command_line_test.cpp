@@ -19,35 +19,51 @@ parsed parse(std::vector<std::string> const& args) {
 }  // namespace
 
 TEST(CommandLine, NumberReading) {
-  struct { char const* text; int value; } cases[] = {
-    {"12", 12}, {"  7", 7}, {"+5", 5}, {"-1", -1}, {"8abc", 8}, {"abc", 0}, {"", 0}, {"-", 0},
-    {"2147483647", 2147483647}, {"4294967295", -1}, {"1 2", 1},
+  struct {
+    char const* text;
+    int value;
+  } cases[] = {
+      {"12", 12},
+      {"  7", 7},
+      {"+5", 5},
+      {"-1", -1},
+      {"8abc", 8},
+      {"abc", 0},
+      {"", 0},
+      {"-", 0},
+      {"2147483647", 2147483647},
+      {"4294967295", -1},
+      {"1 2", 1},
   };
   for (auto const& c : cases) EXPECT_EQ(read_option_number(c.text), c.value) << c.text;
 }
 
 TEST(CommandLine, OptionValues) {
-  struct { std::vector<std::string> args; bool ok; std::string error; } cases[] = {
-    {{"--moves", "0"}, true, ""},
-    {{"--moves", "abc"}, true, ""},
-    {{"--moves", "-1"}, false, "Invalid argument to --moves"},
-    {{"--threads", "0"}, false, "Invalid argument to --threads"},
-    {{"--threads", "x"}, false, "Invalid argument to --threads"},
-    {{"--threads", "8abc"}, true, ""},
-    {{"--depth", "0"}, false, "Invalid argument to --depth"},
-    {{"--depth", "61"}, false, "Invalid argument to --depth"},
-    {{"--depth", "1"}, true, ""},
-    {{"--depth", "60"}, true, ""},
-    {{"--memory", "1"}, true, ""},
-    {{"--memory", "0"}, false, "Invalid argument to --memory"},
-    {{"--memory"}, false, "Missing argument to --memory"},
-    {{"--logfile"}, false, "Missing argument to --logfile"},
-    {{"--moves"}, false, "Missing argument to --moves"},
-    {{"-"}, false, "Unknown argument -"},
-    {{"--Ponder"}, false, "Unknown argument --Ponder"},
-    {{"-x", "uci"}, false, "Unknown argument -x"},
-    {{"uci", "--ponder"}, false, "Command needs to be passed last on command-line."},
-    {{"uci", "xboard"}, false, "Command needs to be passed last on command-line."},
+  struct {
+    std::vector<std::string> args;
+    bool ok;
+    std::string error;
+  } cases[] = {
+      {{"--moves", "0"}, true, ""},
+      {{"--moves", "abc"}, true, ""},
+      {{"--moves", "-1"}, false, "Invalid argument to --moves"},
+      {{"--threads", "0"}, false, "Invalid argument to --threads"},
+      {{"--threads", "x"}, false, "Invalid argument to --threads"},
+      {{"--threads", "8abc"}, true, ""},
+      {{"--depth", "0"}, false, "Invalid argument to --depth"},
+      {{"--depth", "61"}, false, "Invalid argument to --depth"},
+      {{"--depth", "1"}, true, ""},
+      {{"--depth", "60"}, true, ""},
+      {{"--memory", "1"}, true, ""},
+      {{"--memory", "0"}, false, "Invalid argument to --memory"},
+      {{"--memory"}, false, "Missing argument to --memory"},
+      {{"--logfile"}, false, "Missing argument to --logfile"},
+      {{"--moves"}, false, "Missing argument to --moves"},
+      {{"-"}, false, "Unknown argument -"},
+      {{"--Ponder"}, false, "Unknown argument --Ponder"},
+      {{"-x", "uci"}, false, "Unknown argument -x"},
+      {{"uci", "--ponder"}, false, "Command needs to be passed last on command-line."},
+      {{"uci", "xboard"}, false, "Command needs to be passed last on command-line."},
   };
   for (auto const& c : cases) {
     parsed p = parse(c.args);

@@ -4,11 +4,11 @@
 // on any report, so a report shows as a missing move or a bad exit status).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "harness/engine_process.h"
@@ -132,7 +132,8 @@ TEST_P(UciArgumentSweep, EndsInALegalMove) {
   std::string const value = extreme_values[index];
   engine_process engine({"--memory", "8", "--threads", "2", "--nobook", "uci"});
   engine.send("uci");
-  std::vector<std::string> const moves = row.black_to_move ? std::vector<std::string>{"e2e4"} : std::vector<std::string>{};
+  std::vector<std::string> const moves =
+      row.black_to_move ? std::vector<std::string>{"e2e4"} : std::vector<std::string>{};
   engine.send(moves.empty() ? "position startpos" : "position startpos moves e2e4");
   for (auto const& line : row.lines) engine.send(with_value(line, value));
   auto const best = engine.wait_for("bestmove ", move_wait);

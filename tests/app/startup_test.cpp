@@ -15,18 +15,21 @@
 using namespace std::chrono_literals;
 
 TEST(Startup, CommandLineErrorsEndWithStatusOne) {
-  struct { std::vector<std::string> args; char const* message; } cases[] = {
-    {{"--moves", "-1"}, "Invalid argument to --moves"},
-    {{"--threads", "0"}, "Invalid argument to --threads"},
-    {{"--threads", "many"}, "Invalid argument to --threads"},
-    {{"--depth", "61"}, "Invalid argument to --depth"},
-    {{"--depth", "0"}, "Invalid argument to --depth"},
-    {{"--memory", "0"}, "Invalid argument to --memory"},
-    {{"--logfile"}, "Missing argument to --logfile"},
-    {{"--depth"}, "Missing argument to --depth"},
-    {{"-"}, "Unknown argument -"},
-    {{"--help"}, "Unknown argument --help"},
-    {{"uci", "--ponder"}, "Command needs to be passed last on command-line."},
+  struct {
+    std::vector<std::string> args;
+    char const* message;
+  } cases[] = {
+      {{"--moves", "-1"}, "Invalid argument to --moves"},
+      {{"--threads", "0"}, "Invalid argument to --threads"},
+      {{"--threads", "many"}, "Invalid argument to --threads"},
+      {{"--depth", "61"}, "Invalid argument to --depth"},
+      {{"--depth", "0"}, "Invalid argument to --depth"},
+      {{"--memory", "0"}, "Invalid argument to --memory"},
+      {{"--logfile"}, "Missing argument to --logfile"},
+      {{"--depth"}, "Missing argument to --depth"},
+      {{"-"}, "Unknown argument -"},
+      {{"--help"}, "Unknown argument --help"},
+      {{"uci", "--ponder"}, "Command needs to be passed last on command-line."},
   };
   for (auto const& c : cases) {
     engine_run run = run_engine(c.args, "uci\nquit\n");
@@ -45,8 +48,8 @@ TEST(Startup, NoCommand) {
 }
 
 TEST(Startup, OptionsReachTheEngine) {
-  engine_run run = run_engine({"--threads", "1000", "--memory", "1", "--moves", "0", "--ponder", "--nobook", "uci"},
-                              "uci\nquit\n");
+  engine_run run =
+      run_engine({"--threads", "1000", "--memory", "1", "--moves", "0", "--ponder", "--nobook", "uci"}, "uci\nquit\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(contains(run.out, "option name Hash type spin default 1 min 4 max 1048576"));
   std::string threads = std::to_string(get_cpu_count());

@@ -52,7 +52,8 @@ TEST(FenTest, ErrorMessages) {
       {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq e6", false, "Incorrect enpassant square, there is no corresponding pawn."},
       {"r3k2r/8/8/4p3/8/4N3/8/R3K2R b KQkq e3", false,
        "Incorrect enpassant square, pawn could not have made double-move."},
-      {"r3k2r/8/8/8/4P3/8/4P3/R3K2R b KQkq e3", false, "Incorrect enpassant square, pawn could not have made double-move."},
+      {"r3k2r/8/8/8/4P3/8/4P3/R3K2R b KQkq e3", false,
+       "Incorrect enpassant square, pawn could not have made double-move."},
       {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq e3", false, "Incorrect enpassant square, there is no corresponding pawn."},
       // Positions the engine's tables cannot hold.
       {"P3k3/8/8/8/8/8/8/4K3 w - -", false, "Pawns on the first or last rank are not allowed"},
@@ -133,8 +134,16 @@ TEST(FenTest, HalfmoveClock) {
   struct {
     char const* counters;
     uint32_t clock;
-  } cases[] = {{" 37 80", 37}, {" 0 1", 0}, {"", 5}, {" x 1", 5}, {" -3 1", 5}, {" +3 1", 5},
-               {" 12a", 5},    {" 4294967295", 4294967295u}, {" 4294967296", 5}, {" 99999999999999999999", 5}};
+  } cases[] = {{" 37 80", 37},
+               {" 0 1", 0},
+               {"", 5},
+               {" x 1", 5},
+               {" -3 1", 5},
+               {" +3 1", 5},
+               {" 12a", 5},
+               {" 4294967295", 4294967295u},
+               {" 4294967296", 5},
+               {" 99999999999999999999", 5}};
   for (auto const& c : cases) {
     position p;
     p.halfmove_clock = 5;
@@ -162,11 +171,13 @@ TEST(VerifyTest, DetectsCorruptedFields) {
     char const* error;
   } cases[] = {
       {[](position& p) { p.king_pos[white] = e2; }, "Internal error: White king position does not match king bitboard"},
-      {[](position& p) { p.king_pos[black] = 200; }, "Internal error: Black king position does not match king bitboard"},
+      {[](position& p) { p.king_pos[black] = 200; },
+       "Internal error: Black king position does not match king bitboard"},
       {[](position& p) { p.base_eval.mg += 1; }, "Internal error: Base evaluation mismatch"},
       {[](position& p) { p.pawn_hash ^= 1; }, "Internal error: Pawn hash mismatch"},
       {[](position& p) { p.material[black].eg += 1; }, "Internal error: Material mismatch"},
-      {[](position& p) { p.bitboards[white][all_pieces] ^= square_bit(a4); }, "Internal error: Bitboard error: Wrong all pieces"},
+      {[](position& p) { p.bitboards[white][all_pieces] ^= square_bit(a4); },
+       "Internal error: Bitboard error: Wrong all pieces"},
       {[](position& p) { p.bitboards[black][pawn_control] = 0; }, "Internal error: Pawn control bitboard incorrect"},
       {[](position& p) { p.board[e4] = 0; }, "Board contains non-empty square where it should be empty."},
       {[](position& p) { p.board[a4] = knight; }, "Board contains wrong data."},

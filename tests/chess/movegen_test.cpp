@@ -68,9 +68,12 @@ TEST(QuietStageTest, OrderAndPromotions) {
   EXPECT_EQ(start[19], create_move(g1, h3));
   position p = fen_position("4k3/1P6/8/8/8/8/8/K7 w - - 0 1");
   std::vector<move> moves = generate(p, calculate_moves_noncaptures<false>);
-  std::vector<move> expected = {create_promotion(b7, b8, queen), create_promotion(b7, b8, rook),
-                                create_promotion(b7, b8, bishop), create_promotion(b7, b8, knight),
-                                create_move(a1, b1),             create_move(a1, a2),
+  std::vector<move> expected = {create_promotion(b7, b8, queen),
+                                create_promotion(b7, b8, rook),
+                                create_promotion(b7, b8, bishop),
+                                create_promotion(b7, b8, knight),
+                                create_move(a1, b1),
+                                create_move(a1, a2),
                                 create_move(a1, b2)};
   EXPECT_EQ(moves, expected);
 }
@@ -121,14 +124,10 @@ TEST(StagedGenerationTest, EnPassantRules) {
     char const* fen;
     bool generated;
   } cases[] = {
-      {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", false},
-      {"8/8/8/KPp2N1r/8/8/8/7k w - c6 0 1", true},
-      {"8/8/8/1Pp4r/8/8/8/K6k w - c6 0 1", true},
-      {"5b2/8/8/2pP4/8/K7/8/7k w - c6 0 1", false},
-      {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", true},
-      {"8/8/8/2pP4/8/8/8/K1r4k w - c6 0 1", false},
-      {"8/8/8/8/k1Pp3R/8/8/3K4 b - c3 0 1", false},
-      {"8/8/8/8/2Pp3R/8/8/k2K4 b - c3 0 1", true},
+      {"8/8/8/KPp4r/8/8/8/7k w - c6 0 1", false},   {"8/8/8/KPp2N1r/8/8/8/7k w - c6 0 1", true},
+      {"8/8/8/1Pp4r/8/8/8/K6k w - c6 0 1", true},   {"5b2/8/8/2pP4/8/K7/8/7k w - c6 0 1", false},
+      {"8/8/8/2pP4/1K6/8/8/7k w - c6 0 1", true},   {"8/8/8/2pP4/8/8/8/K1r4k w - c6 0 1", false},
+      {"8/8/8/8/k1Pp3R/8/8/3K4 b - c3 0 1", false}, {"8/8/8/8/2Pp3R/8/8/k2K4 b - c3 0 1", true},
   };
   for (auto const& c : cases) {
     position p = fen_position(c.fen);

@@ -24,11 +24,11 @@ TEST(PieceSquareTableTest, Entries) {
     square s;
     score value;
   } cases[] = {
-      {white, pawn, a2, {-15, 0}},  {white, pawn, h2, {-15, 0}},    {black, pawn, a7, {-15, 0}},
-      {white, king, g1, {50, -35}}, {black, king, g8, {50, -35}},   {white, knight, e5, {20, 5}},
+      {white, pawn, a2, {-15, 0}},  {white, pawn, h2, {-15, 0}},     {black, pawn, a7, {-15, 0}},
+      {white, king, g1, {50, -35}}, {black, king, g8, {50, -35}},    {white, knight, e5, {20, 5}},
       {white, knight, d5, {20, 5}}, {white, bishop, a1, {-15, -25}}, {white, rook, d7, {3, 0}},
-      {white, queen, e4, {1, 5}},   {black, queen, h1, {-1, -30}},  {white, king, e7, {-35, 10}},
-      {white, pawn, e4, {10, 0}},   {black, pawn, e5, {10, 0}},     {white, no_piece, e4, {0, 0}},
+      {white, queen, e4, {1, 5}},   {black, queen, h1, {-1, -30}},   {white, king, e7, {-35, 10}},
+      {white, pawn, e4, {10, 0}},   {black, pawn, e5, {10, 0}},      {white, no_piece, e4, {0, 0}},
   };
   for (auto const& c : cases) EXPECT_EQ(pst[c.c][c.t][c.s], c.value) << c.c << " " << c.t << " " << c.s;
 }

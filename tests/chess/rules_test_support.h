@@ -19,7 +19,7 @@
 #include "chess/position.h"
 
 class chess_tables_environment : public ::testing::Environment {
- public:
+public:
   void SetUp() override { init_chess_tables(); }
 };
 

@@ -9,7 +9,7 @@
 namespace {
 
 class Endgame : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { init_eval_tests(); }
 };
 
@@ -99,14 +99,14 @@ TEST_F(Endgame, ReducedValues) {
     char const* fen;
     int offset, divisor;
   } const cases[] = {
-      {"8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1", 0, 5},            // KR v KR
-      {"8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1", 0, 5},            // KR v KN
-      {"r7/5K2/6R1/8/1k6/8/8/4N3 w - - 0 1", 0, 5},           // KNR v KR
-      {"8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1", 0, 5},             // KP v KN
-      {"8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1", 100, 1},          // KQ v KBB
-      {"8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1", -100, 1},         // KQ v KNQ
-      {"8/8/1k6/8/2B5/8/3b3P/5K2 w - - 0 1", 0, 5},           // KBP v KB, opposite colours
-      {"8/p7/1k6/8/2B5/8/3b4/5K2 b - - 0 1", 0, 5},           // KB v KBP, opposite colours
+      {"8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1", 0, 5},     // KR v KR
+      {"8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1", 0, 5},     // KR v KN
+      {"r7/5K2/6R1/8/1k6/8/8/4N3 w - - 0 1", 0, 5},    // KNR v KR
+      {"8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1", 0, 5},      // KP v KN
+      {"8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1", 100, 1},   // KQ v KBB
+      {"8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1", -100, 1},  // KQ v KNQ
+      {"8/8/1k6/8/2B5/8/3b3P/5K2 w - - 0 1", 0, 5},    // KBP v KB, opposite colours
+      {"8/p7/1k6/8/2B5/8/3b4/5K2 b - - 0 1", 0, 5},    // KB v KBP, opposite colours
   };
   for (auto const& c : cases) {
     position p = fen_position(c.fen);
@@ -120,18 +120,14 @@ TEST_F(Endgame, ReducedValues) {
 // the opposite value.
 TEST_F(Endgame, FlippedTwinsCancel) {
   char const* fens[] = {
-      "8/3k4/8/8/5K2/8/8/8 w - - 0 1",        "8/8/2k5/4n1K1/8/8/8/8 w - - 0 1",
-      "8/6B1/8/8/8/7K/2k5/8 w - - 0 1",       "5B2/8/8/2n5/8/8/2k4K/8 w - - 0 1",
-      "5b2/8/8/2B5/8/8/2k4K/8 w - - 0 1",     "4Q3/8/8/2q5/8/8/2k4K/8 w - - 0 1",
-      "8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1",    "8/5K2/6R1/8/1k6/8/3b4/8 w - - 0 1",
-      "8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",    "r7/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",
-      "r7/5K2/6R1/8/1k6/8/1b6/8 w - - 0 1",   "3n4/K7/8/6Q1/4k3/8/8/5n2 w - - 0 1",
-      "8/8/8/6Q1/K3k3/2q5/8/5b2 w - - 0 1",   "8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1",
-      "8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1",    "8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1",
-      "1b6/8/8/6P1/4k3/2K5/8/8 w - - 0 1",    "8/7k/8/8/8/7P/7K/8 w - - 0 1",
-      "8/7k/8/8/8/1B5P/7K/8 w - - 0 1",       "8/2b4k/8/8/3P4/3K4/2B5/8 w - - 0 1",
-      "8/7k/8/8/3N4/3K4/2B5/8 w - - 0 1",     "7k/8/8/1p6/8/8/8/6K1 b - - 0 1",
-      "7k/8/8/1p6/8/8/8/7K w - - 0 1",
+      "8/3k4/8/8/5K2/8/8/8 w - - 0 1",      "8/8/2k5/4n1K1/8/8/8/8 w - - 0 1",    "8/6B1/8/8/8/7K/2k5/8 w - - 0 1",
+      "5B2/8/8/2n5/8/8/2k4K/8 w - - 0 1",   "5b2/8/8/2B5/8/8/2k4K/8 w - - 0 1",   "4Q3/8/8/2q5/8/8/2k4K/8 w - - 0 1",
+      "8/5K2/6R1/2r5/1k6/8/8/8 w - - 0 1",  "8/5K2/6R1/8/1k6/8/3b4/8 w - - 0 1",  "8/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1",
+      "r7/5K2/6R1/8/1k6/8/4n3/8 w - - 0 1", "r7/5K2/6R1/8/1k6/8/1b6/8 w - - 0 1", "3n4/K7/8/6Q1/4k3/8/8/5n2 w - - 0 1",
+      "8/8/8/6Q1/K3k3/2q5/8/5b2 w - - 0 1", "8/8/8/6Q1/K3k3/8/7b/5b2 w - - 0 1",  "8/8/8/6Q1/K3k3/8/7n/5q2 w - - 0 1",
+      "8/8/3k4/6P1/8/2K5/7n/8 w - - 0 1",   "1b6/8/8/6P1/4k3/2K5/8/8 w - - 0 1",  "8/7k/8/8/8/7P/7K/8 w - - 0 1",
+      "8/7k/8/8/8/1B5P/7K/8 w - - 0 1",     "8/2b4k/8/8/3P4/3K4/2B5/8 w - - 0 1", "8/7k/8/8/3N4/3K4/2B5/8 w - - 0 1",
+      "7k/8/8/1p6/8/8/8/6K1 b - - 0 1",     "7k/8/8/1p6/8/8/8/7K w - - 0 1",
   };
   for (char const* fen : fens) {
     position p = fen_position(fen), q = colour_flipped(p);

@@ -25,7 +25,7 @@ void expect_file_table(score const* table, std::vector<half_pair> const& a_to_d,
 }
 
 class EvalParams : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { init_eval_tests(); }
 };
 
@@ -44,11 +44,9 @@ TEST_F(EvalParams, PerFileTables) {
   expect_file_table(v.doubled_penalty[0], {{-34, -4}, {-43, -5}, {-52, -5}, {-59, -5}}, "doubled0");
   expect_file_table(v.doubled_penalty[1], {{-9, -1}, {-12, -1}, {-15, -1}, {-15, -1}}, "doubled1");
   expect_file_table(v.isolated_penalty[0], {{-4, -2}, {-5, -2}, {-6, -2}, {-6, -2}}, "isolated0");
-  expect_file_table(v.isolated_penalty[1], {{-15, -17}, {-17, -17}, {-18, -17}, {-22, -22}},
-                    "isolated1");
+  expect_file_table(v.isolated_penalty[1], {{-15, -17}, {-17, -17}, {-18, -17}, {-22, -22}}, "isolated1");
   expect_file_table(v.backward_penalty[0], {{-5, -1}, {-5, -1}, {-5, -1}, {-5, -1}}, "backward0");
-  expect_file_table(v.backward_penalty[1], {{-12, -14}, {-12, -17}, {-16, -17}, {-16, -17}},
-                    "backward1");
+  expect_file_table(v.backward_penalty[1], {{-12, -14}, {-12, -17}, {-16, -17}, {-16, -17}}, "backward1");
   expect_file_table(v.connected_bonus[0], {{1, 5}, {1, 6}, {1, 6}, {1, 7}}, "connected0");
   expect_file_table(v.connected_bonus[1], {{11, 1}, {11, 1}, {11, 1}, {11, 1}}, "connected1");
   expect_file_table(v.candidate_bonus, {{18, 27}, {18, 27}, {24, 34}, {30, 43}}, "candidate");
@@ -58,14 +56,12 @@ TEST_F(EvalParams, PerFileTables) {
 TEST_F(EvalParams, MobilityTables) {
   eval_parameters const& v = eval_values;
   expect_row(v.knight_mobility,
-             {{-3, -13}, {7, -4}, {17, 5}, {27, 14}, {32, 23}, {32, 32}, {32, 37}, {32, 37}, {32, 37}},
-             "knight");
-  std::vector<half_pair> bishop = {{-25, -60}, {-25, -60}, {-25, -51}, {-16, -42}, {-7, -33},
-                                   {2, -24},   {9, -15},   {9, -6}};
+             {{-3, -13}, {7, -4}, {17, 5}, {27, 14}, {32, 23}, {32, 32}, {32, 37}, {32, 37}, {32, 37}}, "knight");
+  std::vector<half_pair> bishop = {{-25, -60}, {-25, -60}, {-25, -51}, {-16, -42},
+                                   {-7, -33},  {2, -24},   {9, -15},   {9, -6}};
   bishop.resize(14, {9, 3});
   expect_row(v.bishop_mobility, bishop, "bishop");
-  std::vector<half_pair> rook = {{-4, -4}, {-4, -4}, {-4, -4}, {-4, -4}, {2, -4},
-                                 {3, -4},  {3, -4},  {3, 19},  {3, 42}};
+  std::vector<half_pair> rook = {{-4, -4}, {-4, -4}, {-4, -4}, {-4, -4}, {2, -4}, {3, -4}, {3, -4}, {3, 19}, {3, 42}};
   rook.resize(15, {3, 47});
   expect_row(v.rook_mobility, rook, "rook");
   std::vector<half_pair> queen;
@@ -79,14 +75,13 @@ TEST_F(EvalParams, MobilityTables) {
 
 TEST_F(EvalParams, KingAttackTableIsTheTruncatedCurve) {
   // min(500, 0.7 i + i*i / 35) in double precision, truncated; 121 ... 199 are 500.
-  int const expected[121] = {
-      0,   0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   11,  12,  13,  15,  16,  18,  20,
-      21,  23,  25,  27,  29,  31,  33,  35,  37,  39,  42,  44,  46,  49,  51,  54,  56,  59,
-      62,  65,  67,  70,  73,  76,  79,  82,  86,  89,  92,  96,  99,  102, 106, 110, 113, 117,
-      121, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 166, 170, 175, 179, 184, 189, 193,
-      198, 203, 208, 213, 218, 223, 228, 233, 238, 244, 249, 254, 260, 265, 271, 277, 282, 288,
-      294, 300, 306, 312, 318, 324, 330, 336, 343, 349, 355, 362, 368, 375, 381, 388, 395, 402,
-      408, 415, 422, 429, 436, 443, 451, 458, 465, 473, 480, 487, 495};
+  int const expected[121] = {0,   0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   11,  12,  13,  15,  16,  18,  20,
+                             21,  23,  25,  27,  29,  31,  33,  35,  37,  39,  42,  44,  46,  49,  51,  54,  56,  59,
+                             62,  65,  67,  70,  73,  76,  79,  82,  86,  89,  92,  96,  99,  102, 106, 110, 113, 117,
+                             121, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 166, 170, 175, 179, 184, 189, 193,
+                             198, 203, 208, 213, 218, 223, 228, 233, 238, 244, 249, 254, 260, 265, 271, 277, 282, 288,
+                             294, 300, 306, 312, 318, 324, 330, 336, 343, 349, 355, 362, 368, 375, 381, 388, 395, 402,
+                             408, 415, 422, 429, 436, 443, 451, 458, 465, 473, 480, 487, 495};
   for (int i = 0; i < 200; ++i) {
     int want = i < 121 ? expected[i] : 500;
     EXPECT_EQ(eval_values.king_attack_table[i].mg, want) << i;

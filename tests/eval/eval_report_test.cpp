@@ -11,7 +11,7 @@
 namespace {
 
 class EvalReport : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { init_eval_tests(); }
   void SetUp() override { ASSERT_TRUE(table.init(1)); }
   pawn_structure_hash_table table;
@@ -39,21 +39,20 @@ TEST_F(EvalReport, StartPosition) {
   EXPECT_EQ(lines[lines.size() - 2], rule);
   EXPECT_EQ(lines.back(), "              Total |             |             |     9     0     9");
   EXPECT_EQ(text.find("Imbalance"), std::string::npos);
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "       Side to move |     9     0 |     0     0 |     9     0     9"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "       Side to move |     9     0 |     0     0 |     9     0     9"),
+      lines.end());
   // Terms equal for both colours are shown; all-zero terms are left out.
   EXPECT_NE(text.find("           Mobility |"), std::string::npos);
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "       Trapped rook |   -16     0 |   -16     0 |     0     0     0"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), "       Trapped rook |   -16     0 |   -16     0 |     0     0     0"),
+      lines.end());
   EXPECT_EQ(text.find("Passed pawns"), std::string::npos);
 }
 
 TEST_F(EvalReport, RecognisedEndgame) {
   EXPECT_EQ(explain_eval(table, fen_position("8/8/2k5/4n1K1/8/8/8/8 w - - 0 1")), "Endgame: 0\n");
-  EXPECT_EQ(explain_eval(table, fen_position("8/8/3P4/8/8/8/8/K6k b - - 0 1")),
-            "Endgame: 30505\n");
+  EXPECT_EQ(explain_eval(table, fen_position("8/8/3P4/8/8/8/8/K6k b - - 0 1")), "Endgame: 30505\n");
 }
 
 TEST_F(EvalReport, RowsAndTheScaledColumn) {

@@ -25,7 +25,7 @@ std::string board_text(position const& p) {
 }
 
 class Evaluate : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { init_eval_tests(); }
   void SetUp() override { ASSERT_TRUE(table.init(1)); }
   pawn_structure_hash_table table;
@@ -75,9 +75,7 @@ TEST_F(Evaluate, PhaseInterpolation) {
   EXPECT_EQ(phase_interpolate(score(7, -7), 4224), 0);
   for (int m = 1000; m <= 7448; ++m) {
     ASSERT_EQ(phase_interpolate(score(20, 20), int16_t(m)), 20) << m;
-    ASSERT_EQ(phase_interpolate(score(618, 598), int16_t(m)) +
-                  phase_interpolate(score(-618, -598), int16_t(m)),
-              0)
+    ASSERT_EQ(phase_interpolate(score(618, 598), int16_t(m)) + phase_interpolate(score(-618, -598), int16_t(m)), 0)
         << m;
   }
 }
@@ -98,8 +96,7 @@ TEST_F(Evaluate, DrawishScaling) {
       // Bishop against two pawns: nothing to win with.
       {"4k3/pp6/8/8/8/8/8/2B1K3 w - - 0 1", score(200, 200), 0},
   };
-  for (auto const& c : cases)
-    EXPECT_EQ(scaled_score(fen_position(c.fen), c.pair), c.expected) << c.fen;
+  for (auto const& c : cases) EXPECT_EQ(scaled_score(fen_position(c.fen), c.pair), c.expected) << c.fen;
 }
 
 TEST_F(Evaluate, SingleTerms) {
@@ -110,8 +107,7 @@ TEST_F(Evaluate, SingleTerms) {
     score white, black;
   } const cases[] = {
       // Both rooks see each other, the one on a1 through its own queen.
-      {"1k6/8/8/8/8/8/8/R2Q1RK1 w - - 0 1", slot_connected_rooks, times(v.connected_rooks, 2),
-       score()},
+      {"1k6/8/8/8/8/8/8/R2Q1RK1 w - - 0 1", slot_connected_rooks, times(v.connected_rooks, 2), score()},
       // A rook on h1 beside the king on g1 is shut in by an h-pawn alone ...
       {"4k3/8/8/8/8/8/7P/6KR w - - 0 1", slot_trapped_rook, v.trapped_rook[1], score()},
       // ... with the king on f1 the g- and h-files both need a pawn.

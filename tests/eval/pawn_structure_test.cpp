@@ -7,7 +7,7 @@
 namespace {
 
 class PawnStructure : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() { init_eval_tests(); }
 };
 
@@ -20,16 +20,13 @@ TEST_F(PawnStructure, Cases) {
   } const cases[] = {
       // e2 is the doubled one and never passed; e3 is passed.
       {"4k3/8/8/8/8/4P3/4P3/4K3 w - - 0 1",
-       v.doubled_penalty[0][4] + v.isolated_penalty[0][4] + v.isolated_penalty[0][4], score(),
-       square_bit(e3)},
+       v.doubled_penalty[0][4] + v.isolated_penalty[0][4] + v.isolated_penalty[0][4], score(), square_bit(e3)},
       // c3 backward against b5 (b5 is isolated, d5 passed) ...
-      {"4k3/8/8/1p1P4/8/2P5/8/4K3 w - - 0 1", v.backward_penalty[0][2], v.isolated_penalty[0][1],
-       square_bit(d5)},
+      {"4k3/8/8/1p1P4/8/2P5/8/4K3 w - - 0 1", v.backward_penalty[0][2], v.isolated_penalty[0][1], square_bit(d5)},
       // ... but not against b7, which stands two ranks beyond d5; b7 outnumbers its supporters.
       {"4k3/1p6/8/3P4/8/2P5/8/4K3 w - - 0 1", score(), v.isolated_penalty[0][1], square_bit(d5)},
       // Connected beside and diagonally behind; a candidate with a supporter against one sentry.
-      {"4k3/8/2p5/8/3PP3/8/8/4K3 w - - 0 1",
-       v.connected_bonus[0][3] + v.connected_bonus[0][4] + v.candidate_bonus[3],
+      {"4k3/8/2p5/8/3PP3/8/8/4K3 w - - 0 1", v.connected_bonus[0][3] + v.connected_bonus[0][4] + v.candidate_bonus[3],
        v.isolated_penalty[0][2], square_bit(e4)},
       // An opposed pawn uses the second row.
       {"4k3/4p3/8/8/4P3/8/8/4K3 w - - 0 1", v.isolated_penalty[1][4], v.isolated_penalty[1][4], 0},

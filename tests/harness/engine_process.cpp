@@ -1,15 +1,15 @@
 // Pipe driver for the engine binary.
 #include "harness/engine_process.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
-#include <poll.h>
 #include <sstream>
 #include <stdexcept>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -69,7 +69,8 @@ engine_process::engine_process(std::vector<std::string> const& args, std::string
 engine_process::~engine_process() {
   close_input();
   if (exit_status_ == -2 && pid_ > 0) {
-    if (wait_exit(std::chrono::seconds(5)) == -1) { /* killed in wait_exit */ }
+    if (wait_exit(std::chrono::seconds(5)) == -1) { /* killed in wait_exit */
+    }
   }
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);

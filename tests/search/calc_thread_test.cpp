@@ -70,8 +70,8 @@ TEST_P(SearchThreadTest, TimeLimitEndsTheSearch) {
   position root = search_position(middle_game);
   seen_positions history(root.hash);
   timestamp start;
-  calc_result r = manager.calc(root, -1, start, duration::milliseconds(100), duration::milliseconds(200), 1, history,
-                               callback, {});
+  calc_result r =
+      manager.calc(root, -1, start, duration::milliseconds(100), duration::milliseconds(200), 1, history, callback, {});
   EXPECT_LT(timestamp::now() - start, duration::seconds(10));
   EXPECT_TRUE(is_legal_move(root, r.best_move));
 }

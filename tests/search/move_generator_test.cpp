@@ -113,8 +113,8 @@ TEST_F(MoveGenerator, KillersAfterCapturesWhenUsable) {
 TEST_F(MoveGenerator, PhaseNamesKeepTheirValues) {
   struct {
     int name, value;
-  } const cases[] = {{phase_start, 0},          {phase_hash_move, 1},     {phase_good_captures, 2},
-                     {phase_first_killer, 4},   {phase_second_killer, 5}, {phase_quiet_moves, 6},
+  } const cases[] = {{phase_start, 0},           {phase_hash_move, 1},     {phase_good_captures, 2},
+                     {phase_first_killer, 4},    {phase_second_killer, 5}, {phase_quiet_moves, 6},
                      {phase_losing_captures, 7}, {phase_closed, 8}};
   for (auto const& c : cases) EXPECT_EQ(c.name, c.value);
 }

@@ -76,8 +76,7 @@ TEST(SeenPositions, PlayAndRecordRestartsAfterCaptureOrPawnMove) {
     char const* move;
     int32_t root_position;
   };
-  step const steps[] = {{"e4", 0},   {"Nf6", 1}, {"Nc3", 2}, {"Nxe4", 0},
-                        {"Nxe4", 0}, {"Nc6", 1}, {"Nf3", 2}, {"d5", 0}};
+  step const steps[] = {{"e4", 0}, {"Nf6", 1}, {"Nc3", 2}, {"Nxe4", 0}, {"Nxe4", 0}, {"Nc6", 1}, {"Nf3", 2}, {"d5", 0}};
   for (auto const& s : steps) {
     move m = 0;
     std::string error;

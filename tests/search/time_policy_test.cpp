@@ -20,8 +20,8 @@ TEST(TimePolicy, MovesToPlan) {
     int64_t moves;
   };
   plan_case const cases[] = {
-      {0, 0, 40},  {1, 0, 40},  {2, 0, 39},  {39, 0, 21}, {40, 0, 20}, {41, 0, 20}, {200, 0, 20},
-      {0, 5, 5},   {10, 30, 30}, {10, 40, 35}, {77, 2, 2}, {78, 1, 1},  {79, 20, 20}, {0, 41, 40},
+      {0, 0, 40}, {1, 0, 40},   {2, 0, 39},   {39, 0, 21}, {40, 0, 20}, {41, 0, 20},  {200, 0, 20},
+      {0, 5, 5},  {10, 30, 30}, {10, 40, 35}, {77, 2, 2},  {78, 1, 1},  {79, 20, 20}, {0, 41, 40},
   };
   for (auto const& c : cases)
     EXPECT_EQ(moves_to_plan(c.plies_played, c.moves_to_go), c.moves) << c.plies_played << " " << c.moves_to_go;
@@ -37,14 +37,10 @@ TEST(TimePolicy, ClockShare) {
     duration bonus_after;
   };
   share_case const cases[] = {
-      {ms(60000), ms(0), 40, ms(0), ms(1500), ms(0)},
-      {ms(60000), ms(1000), 40, ms(0), ms(2475), ms(1000)},
-      {ms(10000), ms(0), 40, ms(2000), ms(2250), ms(0)},
-      {ms(1000), ms(0), 20, ms(1000), ms(50), ms(0)},
-      {ms(2000), ms(0), 1, ms(1000), ms(2000), ms(0)},
-      {ms(3000), ms(5000), 40, ms(0), ms(75), ms(0)},
-      {ms(0), ms(0), 20, ms(0), ms(0), ms(0)},
-      {inf, ms(0), 40, ms(0), inf, ms(0)},
+      {ms(60000), ms(0), 40, ms(0), ms(1500), ms(0)},    {ms(60000), ms(1000), 40, ms(0), ms(2475), ms(1000)},
+      {ms(10000), ms(0), 40, ms(2000), ms(2250), ms(0)}, {ms(1000), ms(0), 20, ms(1000), ms(50), ms(0)},
+      {ms(2000), ms(0), 1, ms(1000), ms(2000), ms(0)},   {ms(3000), ms(5000), 40, ms(0), ms(75), ms(0)},
+      {ms(0), ms(0), 20, ms(0), ms(0), ms(0)},           {inf, ms(0), 40, ms(0), inf, ms(0)},
       {inf, ms(300), 40, ms(2000), inf, ms(300)},
   };
   int index = 0;
@@ -63,9 +59,8 @@ TEST(TimePolicy, LessOverheadKeepsTheFloor) {
     duration result;
   };
   overhead_case const cases[] = {
-      {ms(1000), ms(50), ms(950)}, {ms(1500), ms(60), ms(1440)}, {ms(60), ms(50), ms(10)},
-      {ms(30), ms(60), ms(10)},    {ms(-5000), ms(50), ms(10)},  {ms(11), ms(0), ms(11)},
-      {inf, ms(60), inf},
+      {ms(1000), ms(50), ms(950)}, {ms(1500), ms(60), ms(1440)}, {ms(60), ms(50), ms(10)}, {ms(30), ms(60), ms(10)},
+      {ms(-5000), ms(50), ms(10)}, {ms(11), ms(0), ms(11)},      {inf, ms(60), inf},
   };
   int index = 0;
   for (auto const& c : cases) EXPECT_EQ(less_overhead(c.time, c.overhead), c.result) << "case " << index++;

@@ -2,8 +2,8 @@
 // the counters.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sys/prctl.h>
+#include <cstdlib>
 
 #include "search/tt.h"
 
@@ -94,10 +94,10 @@ TEST_F(TranspositionTable, BoundsAnswerOnlyOnTheirSide) {
     int stored, alpha, beta;  // the window of the store decides the bound
     int probe_alpha, probe_beta, expected;
   } const cases[] = {
-      {50, 0, 50, 0, 50, tt_lower},   // score = beta: lower bound
-      {50, 0, 50, 0, 51, 0},          // lower bound 50 does not reach beta 51
+      {50, 0, 50, 0, 50, tt_lower},      // score = beta: lower bound
+      {50, 0, 50, 0, 51, 0},             // lower bound 50 does not reach beta 51
       {50, 50, 100, 50, 100, tt_upper},  // score = alpha: upper bound
-      {50, 50, 100, 49, 100, 0},      // upper bound 50 is above alpha 49
+      {50, 50, 100, 49, 100, 0},         // upper bound 50 is above alpha 49
       {50, 0, 100, 60, 70, tt_exact},
   };
   for (auto const& c : cases) {
@@ -114,7 +114,8 @@ TEST_F(TranspositionTable, BoundsAnswerOnlyOnTheirSide) {
 TEST_F(TranspositionTable, MateScoresAreStoredRelativeToTheNode) {
   struct {
     int stored, held, read;
-  } const cases[] = {{32000 - 10, 32000 - 5, 32000 - 8}, {-(32000 - 10), -(32000 - 5), -(32000 - 8)}, {30500, 30500, 30500}};
+  } const cases[] = {
+      {32000 - 10, 32000 - 5, 32000 - 8}, {-(32000 - 10), -(32000 - 5), -(32000 - 8)}, {30500, 30500, 30500}};
   for (auto const& c : cases) {
     transposition_table t;
     ASSERT_TRUE(t.init(1));
@@ -146,8 +147,7 @@ TEST_F(TranspositionTable, ReplacementPrefersStaleThenShallow) {
   for (int older_fourth = 0; older_fourth < 2; ++older_fourth) {
     transposition_table t;
     ASSERT_TRUE(t.init(1));
-    for (int i = 0; i < 4; ++i)
-      t.store(key(i + 1), uint16_t(depths[i]), 0, 0, 0, 0, nullptr, 2, 0);
+    for (int i = 0; i < 4; ++i) t.store(key(i + 1), uint16_t(depths[i]), 0, 0, 0, 0, nullptr, 2, 0);
     EXPECT_EQ(t.entries.load(), 4u);
     if (older_fourth) t.buckets[7].slots[3].data ^= 2 ^ 1;  // the clock sits below the checked bits
     t.store(key(9), 50, 0, 0, 0, 0, nullptr, 2, 0);

@@ -93,8 +93,9 @@ TEST_F(ConsistencyDeathTest, WrongSanFailsWithItsMessage) {
 TEST_F(ConsistencyDeathTest, WrongSeeSignFailsWithItsMessage) {
   std::vector<see_case> broken(see_cases().begin(), see_cases().end());
   broken[0].sign = 0;
-  EXPECT_DEATH(run_see_cases(ctx, broken), "See of r3r3/p4ppp/4k3/R3n3/1N1KP3/8/6BP/8 w - - Rxe5 is [0-9]+, "
-                                           "expected type 0\n");
+  EXPECT_DEATH(run_see_cases(ctx, broken),
+               "See of r3r3/p4ppp/4k3/R3n3/1N1KP3/8/6BP/8 w - - Rxe5 is [0-9]+, "
+               "expected type 0\n");
   broken = {see_cases()[2]};
   broken[0].sign = 1;
   EXPECT_DEATH(run_see_cases(ctx, broken), "exd is 0, expected type 1");
@@ -114,8 +115,9 @@ TEST_F(ConsistencyDeathTest, WrongMoveListFailsWithItsMessage) {
 TEST_F(ConsistencyDeathTest, WrongValidityFailsWithItsMessage) {
   std::vector<validity_case> broken = {validity_cases()[8]};
   broken[0].valid = false;
-  EXPECT_DEATH(run_validity_cases(ctx, broken), "Validity mismatch!\nFen: r1bqk2r/.*\nMove:    O-O  \n"
-                                                "Reference: 0\nActual: 1\n");
+  EXPECT_DEATH(run_validity_cases(ctx, broken),
+               "Validity mismatch!\nFen: r1bqk2r/.*\nMove:    O-O  \n"
+               "Reference: 0\nActual: 1\n");
 }
 
 TEST_F(ConsistencyDeathTest, WrongEndgameExpectationAborts) {

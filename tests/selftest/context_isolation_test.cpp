@@ -50,4 +50,3 @@ TEST(ContextIsolationDeathTest, ThreadThatCannotStartFailsTheSection) {
 #endif
 
 }  // namespace
-

@@ -3,12 +3,15 @@
 #include "support/bits.h"
 
 TEST(Bits, PopcountAndScans) {
-  struct { uint64_t value; int count, low, high; } cases[] = {
-    {1, 1, 0, 0},
-    {0x8000000000000000ULL, 1, 63, 63},
-    {0x5555555555555555ULL, 32, 0, 62},
-    {0xFFFFFFFFFFFFFFFFULL, 64, 0, 63},
-    {0x0000000100000010ULL, 2, 4, 32},
+  struct {
+    uint64_t value;
+    int count, low, high;
+  } cases[] = {
+      {1, 1, 0, 0},
+      {0x8000000000000000ULL, 1, 63, 63},
+      {0x5555555555555555ULL, 32, 0, 62},
+      {0xFFFFFFFFFFFFFFFFULL, 64, 0, 63},
+      {0x0000000100000010ULL, 2, 4, 32},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(popcount(c.value), c.count) << c.value;

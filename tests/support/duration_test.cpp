@@ -23,14 +23,17 @@ std::string domain_error_of(std::function<void()> const& f) {
 }  // namespace
 
 TEST(Duration, Conversions) {
-  struct { duration d; int64_t seconds, milliseconds, nanoseconds, picoseconds; } cases[] = {
-    {duration::milliseconds(100), 0, 100, 100000000, 100000000000},
-    {duration::microseconds(1999), 0, 1, 1999000, 1999000000},
-    {duration::microseconds(-1999), 0, -1, -1999000, -1999000000},
-    {duration::seconds(3), 3, 3000, 3000000000, 3000000000000},
-    {duration::minutes(2), 120, 120000, 120000000000, 120000000000000},
-    {duration::hours(1), 3600, 3600000, 3600000000000, 3600000000000000},
-    {duration(), 0, 0, 0, 0},
+  struct {
+    duration d;
+    int64_t seconds, milliseconds, nanoseconds, picoseconds;
+  } cases[] = {
+      {duration::milliseconds(100), 0, 100, 100000000, 100000000000},
+      {duration::microseconds(1999), 0, 1, 1999000, 1999000000},
+      {duration::microseconds(-1999), 0, -1, -1999000, -1999000000},
+      {duration::seconds(3), 3, 3000, 3000000000, 3000000000000},
+      {duration::minutes(2), 120, 120000, 120000000000, 120000000000000},
+      {duration::hours(1), 3600, 3600000, 3600000000000, 3600000000000000},
+      {duration(), 0, 0, 0, 0},
   };
   for (auto const& c : cases) {
     EXPECT_EQ(c.d.seconds(), c.seconds) << c.d.count();
@@ -46,15 +49,17 @@ TEST(Duration, Conversions) {
 TEST(Duration, FinerUnitsHoldAtTheLimits) {
   int64_t const most = std::numeric_limits<int64_t>::max();
   int64_t const least = std::numeric_limits<int64_t>::min();
-  struct { int64_t microseconds, nanoseconds, picoseconds; } cases[] = {
-    {most / 1000, most / 1000 * 1000, most},  // the last exact nanosecond count
-    {most / 1000 + 1, most, most},
-    {most / 1000000, most / 1000000 * 1000, most / 1000000 * 1000000},
-    {most / 1000000 + 1, (most / 1000000 + 1) * 1000, most},
-    {most - 1, most, most},  // the longest finite duration, some 292000 years
-    {least / 1000, least / 1000 * 1000, least},
-    {least / 1000 - 1, least, least},
-    {least, least, least},
+  struct {
+    int64_t microseconds, nanoseconds, picoseconds;
+  } cases[] = {
+      {most / 1000, most / 1000 * 1000, most},  // the last exact nanosecond count
+      {most / 1000 + 1, most, most},
+      {most / 1000000, most / 1000000 * 1000, most / 1000000 * 1000000},
+      {most / 1000000 + 1, (most / 1000000 + 1) * 1000, most},
+      {most - 1, most, most},  // the longest finite duration, some 292000 years
+      {least / 1000, least / 1000 * 1000, least},
+      {least / 1000 - 1, least, least},
+      {least, least, least},
   };
   for (auto const& c : cases) {
     duration const d = duration::microseconds(c.microseconds);
@@ -65,17 +70,19 @@ TEST(Duration, FinerUnitsHoldAtTheLimits) {
 
 TEST(Duration, TimeValuesOfTheProtocolsAreHeld) {
   int64_t const longest = longest_time_value_ms;
-  struct { int64_t count, unit_ms, milliseconds; } cases[] = {
-    {5, 1000, 5000},
-    {-3, 10, -30},
-    {longest, 1, longest},
-    {longest + 1, 1, longest},
-    {std::numeric_limits<int64_t>::max(), 1, longest},
-    {std::numeric_limits<int64_t>::min(), 1, -longest},
-    {std::numeric_limits<int64_t>::max(), 10, longest / 10 * 10},
-    {std::numeric_limits<int64_t>::min(), 10, -(longest / 10 * 10)},
-    {std::numeric_limits<int64_t>::max(), 1000, longest / 1000 * 1000},
-    {4294967295LL * 60 + 4294967295LL, 1000, longest / 1000 * 1000},  // "level" minutes:seconds
+  struct {
+    int64_t count, unit_ms, milliseconds;
+  } cases[] = {
+      {5, 1000, 5000},
+      {-3, 10, -30},
+      {longest, 1, longest},
+      {longest + 1, 1, longest},
+      {std::numeric_limits<int64_t>::max(), 1, longest},
+      {std::numeric_limits<int64_t>::min(), 1, -longest},
+      {std::numeric_limits<int64_t>::max(), 10, longest / 10 * 10},
+      {std::numeric_limits<int64_t>::min(), 10, -(longest / 10 * 10)},
+      {std::numeric_limits<int64_t>::max(), 1000, longest / 1000 * 1000},
+      {4294967295LL * 60 + 4294967295LL, 1000, longest / 1000 * 1000},  // "level" minutes:seconds
   };
   for (auto const& c : cases)
     EXPECT_EQ(held_time_value(c.count, c.unit_ms), duration::milliseconds(c.milliseconds))
@@ -105,7 +112,11 @@ TEST(Duration, InfinityArithmetic) {
 
 TEST(Duration, ErrorTexts) {
   duration five = duration::seconds(5);
-  struct { char const* what; std::function<void()> f; char const* error; } cases[] = {
+  struct {
+    char const* what;
+    std::function<void()> f;
+    char const* error;
+  } cases[] = {
     {"inf.seconds", [] { (void)inf.seconds(); }, "Cannot express infinity in terms of seconds"},
     {"inf.milliseconds", [] { (void)inf.milliseconds(); }, "Cannot express infinity in terms of milliseconds"},
     {"inf.nanoseconds", [] { (void)inf.nanoseconds(); }, "Cannot express infinity in terms of nanoseconds"},
@@ -136,23 +147,27 @@ TEST(Duration, Rates) {
 }
 
 TEST(Duration, Muldiv) {
-  struct { int64_t a, b, d, result; } cases[] = {
-    {1999, 1000, 1000000, 1},
-    {-1999, 1000, 1000000, -1},
-    {7, 3, 2, 10},
-    {-7, 3, 2, -10},
-    {0, 1000000, 1000, 0},
-    // a * b overflows 64 bits, the result does not.
-    {4000000000000000000, 1000, 1000000, 4000000000000000},
-    {106LL * 86400 * 1000000, 1000000000000, 1000000, 106LL * 86400 * 1000000000000},
+  struct {
+    int64_t a, b, d, result;
+  } cases[] = {
+      {1999, 1000, 1000000, 1},
+      {-1999, 1000, 1000000, -1},
+      {7, 3, 2, 10},
+      {-7, 3, 2, -10},
+      {0, 1000000, 1000, 0},
+      // a * b overflows 64 bits, the result does not.
+      {4000000000000000000, 1000, 1000000, 4000000000000000},
+      {106LL * 86400 * 1000000, 1000000000000, 1000000, 106LL * 86400 * 1000000000000},
   };
   for (auto const& c : cases) EXPECT_EQ(muldiv(c.a, c.b, c.d), c.result) << c.a << " " << c.b << " " << c.d;
 }
 
 TEST(Duration, CommonFactor) {
-  struct { int64_t x, y, factor; } cases[] = {
-    {1000, 1000000, 1000}, {12, 18, 2}, {7, 3, 1}, {-40, 100, 20}, {0, 250, 250},
-    {0, 0, int64_t(1) << 62},  // every power divides 0: stops before leaving 64 bits
+  struct {
+    int64_t x, y, factor;
+  } cases[] = {
+      {1000, 1000000, 1000},    {12, 18, 2}, {7, 3, 1}, {-40, 100, 20}, {0, 250, 250},
+      {0, 0, int64_t(1) << 62},  // every power divides 0: stops before leaving 64 bits
   };
   for (auto const& c : cases) EXPECT_EQ(common_factor_2_5(c.x, c.y), c.factor) << c.x << " " << c.y;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <random>
 #include <unistd.h>
+#include <random>
 
 #include "support/random.h"
 

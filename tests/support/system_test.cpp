@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <string>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "support/system.h"
 
@@ -42,8 +42,10 @@ bool well_formed(unsigned char* block, uint64_t size, uint64_t alignment) {
 
 TEST(System, PageAlignedAllocation) {
   uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-  struct { uint64_t size, mapped; } cases[] = {
-    {1, 2 * page}, {page, 2 * page}, {page + 1, 3 * page}, {3 * page, 4 * page}, {1 << 20, (1 << 20) + page},
+  struct {
+    uint64_t size, mapped;
+  } cases[] = {
+      {1, 2 * page}, {page, 2 * page}, {page + 1, 3 * page}, {3 * page, 4 * page}, {1 << 20, (1 << 20) + page},
   };
   for (auto const& c : cases) {
     auto* block = static_cast<unsigned char*>(page_aligned_alloc(c.size));
@@ -109,8 +111,14 @@ TEST(System, HugePagesAreAdvisedUpTo256MiB) {
   GTEST_SKIP() << "the emulator shows its own mappings";
 #endif
   if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0) GTEST_SKIP() << "no huge pages here";
-  struct { uint64_t size; bool advised; } cases[] = {
-    {32 * huge_page, true}, {128 * huge_page, true}, {128 * huge_page + 1, false}, {uint64_t(1) << 30, false},
+  struct {
+    uint64_t size;
+    bool advised;
+  } cases[] = {
+      {32 * huge_page, true},
+      {128 * huge_page, true},
+      {128 * huge_page + 1, false},
+      {uint64_t(1) << 30, false},
   };
   for (auto const& c : cases) {
     void* block = page_aligned_alloc(c.size);

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "support/thread.h"
@@ -53,9 +53,15 @@ TEST(ThreadTest, SpawnWaitsForThePreviousRun) {
   mutex m;
   std::vector<std::string> events;
   function_thread t([&] {
-    { scoped_lock lock(m); events.push_back("start"); }
+    {
+      scoped_lock lock(m);
+      events.push_back("start");
+    }
     usleep(20000);
-    { scoped_lock lock(m); events.push_back("end"); }
+    {
+      scoped_lock lock(m);
+      events.push_back("end");
+    }
   });
   ASSERT_EQ(t.spawn(), 0);
   ASSERT_EQ(t.spawn(), 0);
@@ -111,7 +117,10 @@ TEST(ThreadTest, ScopedLockUnlockAndRelock) {
     EXPECT_FALSE(lock.held());
     // Another thread can take the mutex while this guard has released it.
     bool taken = false;
-    function_thread other([&] { scoped_lock inner(m); taken = true; });
+    function_thread other([&] {
+      scoped_lock inner(m);
+      taken = true;
+    });
     ASSERT_EQ(other.spawn(), 0);
     other.join();
     EXPECT_TRUE(taken);
@@ -193,14 +202,18 @@ TEST(ConditionThreadTest, TimedWaitBeyondTheClockRange) {
 }
 
 TEST(ConditionThreadTest, DeadlineNormalisation) {
-  struct { int64_t clock_s, clock_us; duration d; int64_t s, ns; } cases[] = {
-    {100, 999999, duration::microseconds(1), 101, 0},  // exactly 10^9 ns: one more second
-    {100, 500000, duration::milliseconds(1700), 102, 200000000},
-    {100, 0, duration::milliseconds(250), 100, 250000000},
-    {100, 999999, duration::microseconds(0), 100, 999999000},
-    // The longest finite duration: the seconds and the sub-second part stay exact.
-    {100, 999999, duration::microseconds(std::numeric_limits<int64_t>::max() - 1), 100 + 9223372036854 + 1,
-     775806000 + 999999000 - 1000000000},
+  struct {
+    int64_t clock_s, clock_us;
+    duration d;
+    int64_t s, ns;
+  } cases[] = {
+      {100, 999999, duration::microseconds(1), 101, 0},  // exactly 10^9 ns: one more second
+      {100, 500000, duration::milliseconds(1700), 102, 200000000},
+      {100, 0, duration::milliseconds(250), 100, 250000000},
+      {100, 999999, duration::microseconds(0), 100, 999999000},
+      // The longest finite duration: the seconds and the sub-second part stay exact.
+      {100, 999999, duration::microseconds(std::numeric_limits<int64_t>::max() - 1), 100 + 9223372036854 + 1,
+       775806000 + 999999000 - 1000000000},
   };
   for (auto const& c : cases) {
     wait_deadline deadline = make_wait_deadline(c.clock_s, c.clock_us, c.d);

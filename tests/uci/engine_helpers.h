@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "chess/legal_moves.h"
 #include "chess/make_move.h"
 #include "chess/move_parser.h"
-#include "chess/legal_moves.h"
 #include "chess/notation.h"
 #include "chess/position.h"
 #include "chess/zobrist.h"
@@ -27,9 +27,7 @@ struct book_record {
   std::vector<book_slot> slots;
 };
 
-inline void init_engine_tables() {
-  init_chess_tables();
-}
+inline void init_engine_tables() { init_chess_tables(); }
 
 inline position position_after(std::string const& fen, std::vector<std::string> const& moves = {},
                                bool chess960 = false) {

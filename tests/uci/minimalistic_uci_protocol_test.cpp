@@ -114,18 +114,23 @@ TEST_F(UciProtocol, AnswerToUciAndConnectionStates) {
 
 TEST_F(UciProtocol, PositionCommands) {
   connect();
-  struct { char const* line; std::vector<std::string> calls; char const* error; } cases[] = {
-    {"position startpos", {"set_position()"}, ""},
-    {"position startpos moves ", {"set_position()", "make_moves()"}, ""},
-    {"position startpos moves e2e4 e7e5", {"set_position()", "make_moves(e2e4 e7e5)"}, ""},
-    {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0 1", {"set_position(8/8/8/8/8/8/8/K1k5 w - - 0 1)"}, ""},
-    {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves a1a2",
-     {"set_position(8/8/8/8/8/8/8/K1k5 w - - )", "make_moves(a1a2)"}, ""},
-    {"position fen", {"set_position()"}, ""},
-    {"position fen ", {"set_position()"}, ""},
-    {"position fen moves e2e4", {"set_position()", "make_moves(e2e4)"}, ""},
-    {"position", {}, "unknown parameter with position command: \n"},
-    {"position moves e2e4", {"make_moves(e2e4)"}, "unknown parameter with position command: moves e2e4\n"},
+  struct {
+    char const* line;
+    std::vector<std::string> calls;
+    char const* error;
+  } cases[] = {
+      {"position startpos", {"set_position()"}, ""},
+      {"position startpos moves ", {"set_position()", "make_moves()"}, ""},
+      {"position startpos moves e2e4 e7e5", {"set_position()", "make_moves(e2e4 e7e5)"}, ""},
+      {"position fen 8/8/8/8/8/8/8/K1k5 w - - 0 1", {"set_position(8/8/8/8/8/8/8/K1k5 w - - 0 1)"}, ""},
+      {"position fen 8/8/8/8/8/8/8/K1k5 w - - moves a1a2",
+       {"set_position(8/8/8/8/8/8/8/K1k5 w - - )", "make_moves(a1a2)"},
+       ""},
+      {"position fen", {"set_position()"}, ""},
+      {"position fen ", {"set_position()"}, ""},
+      {"position fen moves e2e4", {"set_position()", "make_moves(e2e4)"}, ""},
+      {"position", {}, "unknown parameter with position command: \n"},
+      {"position moves e2e4", {"make_moves(e2e4)"}, "unknown parameter with position command: moves e2e4\n"},
   };
   for (auto const& c : cases) {
     engine.calls.clear();
@@ -190,27 +195,33 @@ TEST_F(UciProtocol, GoParameters) {
 
 TEST_F(UciProtocol, SetOption) {
   connect();
-  struct { char const* params; uint64_t hash; uint32_t threads; uint32_t multipv; char const* error; } cases[] = {
-    {"name Hash value 2", 4, 0, 0, ""},
-    {"name Hash value 0x100", 256, 0, 0, ""},
-    {"name Hash value 010", 8, 0, 0, ""},
-    {"name Hash value 99999999", 1048576, 0, 0, ""},
-    {"name Hash value -5", 1048576, 0, 0, ""},
-    {"name Hash value 64MB", 64, 0, 0, ""},
-    {"name Hash value lots", 0, 0, 0, "malformed setoption: name Hash value lots\n"},
-    {"name Threads value 0", 0, 1, 0, ""},
-    {"name Threads value -3", 0, 1, 0, ""},
-    {"name Threads value 5", 0, 5, 0, ""},
-    {"name Threads value 99", 0, 6, 0, ""},
-    {"name MultiPV value 100", 0, 0, 99, ""},
-    {"name MultiPV value 0", 0, 0, 1, ""},
-    {"name MultiPV value 3", 0, 0, 3, ""},
-    {"name Ponder value maybe", 0, 0, 0, "malformed setoption: name Ponder value maybe\n"},
-    {"name Ponder value true", 0, 0, 0, ""},
-    {"name Clear Hash", 0, 0, 0, "malformed setoption: name Clear Hash\nUnknown option: name Clear Hash\n"},
-    {"name Hash", 0, 0, 0, "malformed setoption: name Hash\nmalformed setoption: name Hash\n"},
-    {"", 0, 0, 0, "malformed setoption: \nUnknown option: \n"},
-    {"name Style value Risky", 0, 0, 0, "Unknown option: name Style value Risky\n"},
+  struct {
+    char const* params;
+    uint64_t hash;
+    uint32_t threads;
+    uint32_t multipv;
+    char const* error;
+  } cases[] = {
+      {"name Hash value 2", 4, 0, 0, ""},
+      {"name Hash value 0x100", 256, 0, 0, ""},
+      {"name Hash value 010", 8, 0, 0, ""},
+      {"name Hash value 99999999", 1048576, 0, 0, ""},
+      {"name Hash value -5", 1048576, 0, 0, ""},
+      {"name Hash value 64MB", 64, 0, 0, ""},
+      {"name Hash value lots", 0, 0, 0, "malformed setoption: name Hash value lots\n"},
+      {"name Threads value 0", 0, 1, 0, ""},
+      {"name Threads value -3", 0, 1, 0, ""},
+      {"name Threads value 5", 0, 5, 0, ""},
+      {"name Threads value 99", 0, 6, 0, ""},
+      {"name MultiPV value 100", 0, 0, 99, ""},
+      {"name MultiPV value 0", 0, 0, 1, ""},
+      {"name MultiPV value 3", 0, 0, 3, ""},
+      {"name Ponder value maybe", 0, 0, 0, "malformed setoption: name Ponder value maybe\n"},
+      {"name Ponder value true", 0, 0, 0, ""},
+      {"name Clear Hash", 0, 0, 0, "malformed setoption: name Clear Hash\nUnknown option: name Clear Hash\n"},
+      {"name Hash", 0, 0, 0, "malformed setoption: name Hash\nmalformed setoption: name Hash\n"},
+      {"", 0, 0, 0, "malformed setoption: \nUnknown option: \n"},
+      {"name Style value Risky", 0, 0, 0, "Unknown option: name Style value Risky\n"},
   };
   for (auto const& c : cases) {
     engine.hash = 0;

@@ -138,18 +138,18 @@ TEST_F(UciEngine, ErrorLines) {
                               "setoption\ngo depth x\nstop\nquit\n");
   EXPECT_EQ(run.status, 0);
   std::vector<std::string> expected = {
-    "unknown command when not connected: isready",
-    "unknown command when connected: uci",
-    "unknown command when connected: foo",
-    "malformed setoption: name Clear Hash",
-    "Unknown option: name Clear Hash",
-    "malformed setoption: name Hash value x",
-    "Unknown option: name Nope value 1",
-    "failed to set position",
-    "unknown parameter with position command: nothing",
-    "Illegal move (not valid): e2e5",
-    "malformed setoption: ",
-    "Unknown option: ",
+      "unknown command when not connected: isready",
+      "unknown command when connected: uci",
+      "unknown command when connected: foo",
+      "malformed setoption: name Clear Hash",
+      "Unknown option: name Clear Hash",
+      "malformed setoption: name Hash value x",
+      "Unknown option: name Nope value 1",
+      "failed to set position",
+      "unknown parameter with position command: nothing",
+      "Illegal move (not valid): e2e5",
+      "malformed setoption: ",
+      "Unknown option: ",
   };
   for (auto const& line : expected) EXPECT_TRUE(contains(run.err, line)) << line;
   // "position fen" alone sets the start position without complaint; only the broken FEN fails.
@@ -160,8 +160,7 @@ TEST_F(UciEngine, ErrorLines) {
 }
 
 TEST_F(UciEngine, QuitDuringASearchAnswersNothing) {
-  engine_run run = run_engine({"--memory", "8", "--nobook", "uci"},
-                              "uci\nposition startpos\ngo depth 40\nquit\n");
+  engine_run run = run_engine({"--memory", "8", "--nobook", "uci"}, "uci\nposition startpos\ngo depth 40\nquit\n");
   EXPECT_EQ(run.status, 0);
   for (auto const& line : run.out) EXPECT_NE(line.rfind("bestmove", 0), 0u) << line;
 }
@@ -219,17 +218,21 @@ TEST_F(UciEngine, TimedSearchesAnswerInTime) {
 TEST_F(UciEngine, TimeForTheMove) {
   // The search states the limits it was given; each case starts a new game (no bonus, 50 ms
   // overhead) and stops the search as soon as the limits are known.
-  struct { char const* position; char const* go; char const* limits; } cases[] = {
-    {"position startpos", "go wtime 60000 btime 60000", "Time limit is 1450 ms with deadline of 59950 ms"},
-    {"position startpos moves e2e4", "go wtime 1000 btime 30000", "Time limit is 700 ms with deadline of 29950 ms"},
-    {"position startpos", "go wtime 10000 btime 10000 movestogo 5", "Time limit is 1950 ms with deadline of 9950 ms"},
-    {"position startpos", "go wtime 10000 winc 500", "Time limit is 700 ms with deadline of 9950 ms"},
-    {"position startpos", "go wtime 1000 winc 1000", "Time limit is 10 ms with deadline of 950 ms"},
-    {"position startpos", "go wtime -100 btime 5000", "Time limit is 10 ms with deadline of 0 ms"},
-    {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 950 ms"},
-    {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 950 ms"},
-    {"position startpos", "go wtime 99999999999999999",
-     "Time limit is 27487790644 ms with deadline of 1099511627726 ms"},
+  struct {
+    char const* position;
+    char const* go;
+    char const* limits;
+  } cases[] = {
+      {"position startpos", "go wtime 60000 btime 60000", "Time limit is 1450 ms with deadline of 59950 ms"},
+      {"position startpos moves e2e4", "go wtime 1000 btime 30000", "Time limit is 700 ms with deadline of 29950 ms"},
+      {"position startpos", "go wtime 10000 btime 10000 movestogo 5", "Time limit is 1950 ms with deadline of 9950 ms"},
+      {"position startpos", "go wtime 10000 winc 500", "Time limit is 700 ms with deadline of 9950 ms"},
+      {"position startpos", "go wtime 1000 winc 1000", "Time limit is 10 ms with deadline of 950 ms"},
+      {"position startpos", "go wtime -100 btime 5000", "Time limit is 10 ms with deadline of 0 ms"},
+      {"position startpos", "go movetime 1000", "Time limit is 950 ms with deadline of 950 ms"},
+      {"position startpos", "go movetime 1000 wtime 60000", "Time limit is 950 ms with deadline of 950 ms"},
+      {"position startpos", "go wtime 99999999999999999",
+       "Time limit is 27487790644 ms with deadline of 1099511627726 ms"},
   };
   uci_engine engine;
   for (auto const& c : cases) {
@@ -414,16 +417,32 @@ TEST_F(UciEngine, RootMovesBelongToThePositionTheyWereGivenFor) {
     std::vector<std::string> moves;
     char const* not_answer;
   } const cases[] = {
-      {{"position startpos", "go depth 1 searchmoves e2e4"}, true, {"isready", "position startpos moves e2e4"},
-       "", {"e2e4"}, "e2e4"},
-      {{"position startpos", "go ponder depth 1 searchmoves e2e4"}, false, {"position fen " + after_e4},
-       after_e4, {}, "e2e4"},
+      {{"position startpos", "go depth 1 searchmoves e2e4"},
+       true,
+       {"isready", "position startpos moves e2e4"},
+       "",
+       {"e2e4"},
+       "e2e4"},
+      {{"position startpos", "go ponder depth 1 searchmoves e2e4"},
+       false,
+       {"position fen " + after_e4},
+       after_e4,
+       {},
+       "e2e4"},
       {{"position startpos moves e2e4", "go depth 1 searchmoves e7e5"}, true, {"ucinewgame"}, "", {}, "e7e5"},
-      {{"position startpos moves e2e4", "go depth 1 searchmoves e7e5"}, true, {"position moves e7e5"}, "",
-       {"e2e4", "e7e5"}, "e7e5"},
+      {{"position startpos moves e2e4", "go depth 1 searchmoves e7e5"},
+       true,
+       {"position moves e7e5"},
+       "",
+       {"e2e4", "e7e5"},
+       "e7e5"},
       // Still a legal move in the new position, but no longer the only one to consider.
-      {{"position startpos", "go depth 3 searchmoves g1h3"}, true, {"position startpos moves e2e4 d7d5"}, "",
-       {"e2e4", "d7d5"}, "g1h3"},
+      {{"position startpos", "go depth 3 searchmoves g1h3"},
+       true,
+       {"position startpos moves e2e4 d7d5"},
+       "",
+       {"e2e4", "d7d5"},
+       "g1h3"},
   };
   for (auto const& c : cases) {
     uci_engine engine;
@@ -470,8 +489,8 @@ TEST_F(UciEngine, Chess960CastlingKingTakesRook) {
   uci_engine engine;
   // King on f1, castling rook on h1; the king-side castling is written f1h1.
   std::string fen = "1k4rr/pppppppp/8/8/8/8/PPPPPPPP/5K1R w H - 0 1";
-  auto answer = engine.best({"setoption name UCI_Chess960 value true", "position fen " + fen,
-                             "go depth 1 searchmoves f1h1"});
+  auto answer =
+      engine.best({"setoption name UCI_Chess960 value true", "position fen " + fen, "go depth 1 searchmoves f1h1"});
   ASSERT_GE(answer.size(), 2u);
   EXPECT_EQ(answer[1], "f1h1");
   // The castling is made in the position command, and the engine plays on from there.
@@ -485,10 +504,10 @@ TEST_F(UciEngine, HashAndThreadsBetweenSearches) {
   uci_engine engine;
   std::string depth = "go depth " + std::to_string(search_depth);
   std::vector<std::vector<std::string>> steps = {
-    {"setoption name Hash value 16", "position startpos moves e2e4", depth},
-    {"setoption name Threads value 1", "position startpos moves e2e4 e7e5", depth},
-    {"setoption name Threads value 3", "setoption name Hash value 4", "position startpos moves e2e4 e7e5 d2d4",
-     depth},
+      {"setoption name Hash value 16", "position startpos moves e2e4", depth},
+      {"setoption name Threads value 1", "position startpos moves e2e4 e7e5", depth},
+      {"setoption name Threads value 3", "setoption name Hash value 4", "position startpos moves e2e4 e7e5 d2d4",
+       depth},
   };
   std::vector<std::vector<std::string>> moves = {{"e2e4"}, {"e2e4", "e7e5"}, {"e2e4", "e7e5", "d2d4"}};
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -506,9 +525,8 @@ TEST_F(UciEngine, RecaptureShortcutFollowsTheBestLine) {
   auto answer = engine.best({"setoption name MultiPV value 3", "position fen " + fen, "go depth 4"});
   ASSERT_GE(answer.size(), 2u);
   ASSERT_EQ(answer[1], "d2d8");
-  EXPECT_TRUE(std::any_of(engine.infos.begin(), engine.infos.end(), [](auto const& l) {
-    return l.find(" multipv 1 score mate 2 ") != std::string::npos;
-  }));
+  EXPECT_TRUE(std::any_of(engine.infos.begin(), engine.infos.end(),
+                          [](auto const& l) { return l.find(" multipv 1 score mate 2 ") != std::string::npos; }));
   answer = engine.best({"position fen " + fen + " moves d2d8 a8d8", "go wtime 60000 btime 60000"}, 5s);
   EXPECT_EQ(answer, (std::vector<std::string>{"bestmove", "d1d8"}));
   EXPECT_FALSE(any_starts_with(engine.infos, "info"));  // answered without a search

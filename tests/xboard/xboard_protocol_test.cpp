@@ -74,20 +74,13 @@ private:
   engine_process engine_;
 };
 
-
 TEST(XboardProtocol, HandshakeGivesTheFeatureLines) {
   xboard_engine engine(false);
   engine.send("protover 2");
   std::vector<std::string> const expected = {
-      "feature analyze=1",
-      "feature myname=\"" + version_string() + "\"",
-      "feature setboard=1",
-      "feature sigint=0",
-      "feature variants=\"normal,fischerandom\"",
-      "feature memory=1",
-      "feature smp=1",
-      "feature option=\"MultiPV -spin 1 1 99\"",
-      "feature exclude=1",
+      "feature analyze=1", "feature myname=\"" + version_string() + "\"", "feature setboard=1",
+      "feature sigint=0",  "feature variants=\"normal,fischerandom\"",    "feature memory=1",
+      "feature smp=1",     "feature option=\"MultiPV -spin 1 1 99\"",     "feature exclude=1",
       "feature done=1",
   };
   for (auto const& feature : expected) EXPECT_EQ(engine.line(), feature);
@@ -145,11 +138,34 @@ TEST(XboardProtocol, EveryErrorReply) {
 
 TEST(XboardProtocol, AcceptedValuesGiveNoReply) {
   xboard_engine engine;
-  for (std::string const command :
-       {"sd 0", "sd 99", "st 0", "st -3", "memory 1", "memory 4294967295", "memory 8", "cores 1000", "cores 1",
-        "level 40 5 0", "level 0 2:30 12", "time 12345", "otim 12345", "option MultiPV=0", "variant frc",
-        "variant normal", "variant fisherrandom", "variant normal", "random", "computer", "accepted setboard",
-        "rejected sigint", "result 1-0 {x}", "post", "nopost", "post", "hard", "easy"})
+  for (std::string const command : {"sd 0",
+                                    "sd 99",
+                                    "st 0",
+                                    "st -3",
+                                    "memory 1",
+                                    "memory 4294967295",
+                                    "memory 8",
+                                    "cores 1000",
+                                    "cores 1",
+                                    "level 40 5 0",
+                                    "level 0 2:30 12",
+                                    "time 12345",
+                                    "otim 12345",
+                                    "option MultiPV=0",
+                                    "variant frc",
+                                    "variant normal",
+                                    "variant fisherrandom",
+                                    "variant normal",
+                                    "random",
+                                    "computer",
+                                    "accepted setboard",
+                                    "rejected sigint",
+                                    "result 1-0 {x}",
+                                    "post",
+                                    "nopost",
+                                    "post",
+                                    "hard",
+                                    "easy"})
     engine.send(command);
   // The first reply after them is the one asked for.
   EXPECT_EQ(engine.ask("fen"), start_fen);
@@ -162,8 +178,8 @@ TEST(XboardProtocol, ConsoleCommands) {
   engine.send("board");
   std::vector<std::string> const board = {
       " +-----------------+", "8| r n b q k b n r |", "7| p p p p p p p p |", "6| . . . . . . . . |",
-      "5| . . . . . . . . |",  "4| . . . . . . . . |", "3| . . . . . . . . |", "2| P P P P P P P P |",
-      "1| R N B Q K B N R |",  " +-----------------+", "   A B C D E F G H ",
+      "5| . . . . . . . . |", "4| . . . . . . . . |", "3| . . . . . . . . |", "2| P P P P P P P P |",
+      "1| R N B Q K B N R |", " +-----------------+", "   A B C D E F G H ",
   };
   for (auto const& row : board) EXPECT_EQ(engine.line(), row);
 
