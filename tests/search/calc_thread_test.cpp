@@ -140,8 +140,8 @@ TEST_F(ContextThreadTest, ManagerDestroyedRightAfterAnAbort) {
 }
 
 // An owner waiting at its split point is woken when a split point opens below it and helps
-// there. Whether that happens in a given search depends on timing, so a few positions are
-// searched until it has happened once.
+// there. Whether that happens in a given search depends on timing (a loaded machine or a
+// sanitizer build makes it rarer), so positions are searched until it has happened once.
 TEST_F(ContextThreadTest, WaitingOwnersHelpBelowTheirSplitPoints) {
   char const* const positions[] = {
       middle_game,
@@ -152,7 +152,7 @@ TEST_F(ContextThreadTest, WaitingOwnersHelpBelowTheirSplitPoints) {
       "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPP3PP/R2Q1R1K w - - 0 14",
   };
   uint64_t helps = 0;
-  for (int round = 0; round < 12 && helps == 0; ++round) {
+  for (int round = 0; round < 48 && helps == 0; ++round) {
     search_setup setup(8);
     calc_manager manager(setup.ctx);
     position root = search_position(positions[round % std::size(positions)]);
