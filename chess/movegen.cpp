@@ -48,8 +48,10 @@ void king_quiet_moves(position const& p, move_info*& top) {
 
 }  // namespace
 
-// En passant capture from `from` onto the en passant square; the tests beyond the check map
-// cover the victim's own square: it may open a diagonal, or a rank with both pawns leaving it.
+// En passant capture from `from` onto the en passant square. Beyond the check map, the lines
+// through the king are looked at on the board as the capture leaves it: the victim's square may
+// open a diagonal, or a rank with both pawns leaving it, and the pawn's arrival on the en passant
+// square may block a diagonal check.
 bool en_passant_is_legal(position const& p, check_map const& cm, square from) {
   color s = p.side_to_move, o = opponent(s);
   square e = p.en_passant_square, k = p.king_pos[s];
@@ -60,11 +62,11 @@ bool en_passant_is_legal(position const& p, check_map const& cm, square from) {
     return false;
   }
   bitboard const* theirs = p.bitboards[o];
-  bitboard occupancy = p.occupied();
-  if (bishop_attacks(k, occupancy & ~square_bit(v)) & (theirs[bishop] | theirs[queen])) return false;
+  bitboard after = (p.occupied() & ~(square_bit(from) | square_bit(v))) | square_bit(e);
+  if (bishop_attacks(k, after) & (theirs[bishop] | theirs[queen])) return false;
   if (rank_of(from) == rank_of(k)) {
     bitboard side = rays[from > k ? east : west][k];
-    bitboard seen = rook_attacks(k, occupancy & ~(square_bit(from) | square_bit(v))) & side;
+    bitboard seen = rook_attacks(k, after) & side;
     if (seen & (theirs[rook] | theirs[queen])) return false;
   }
   return true;

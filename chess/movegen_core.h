@@ -103,7 +103,8 @@ inline void for_each_pawn_capture_set(position const& p, push_fn push) {
 }
 
 // Whether the en passant capture by the own pawn on from is legal (from must be beside the
-// double-pushed pawn); covers the check map and the lines that the victim's removal opens.
+// double-pushed pawn); covers the check map, the lines that the victim's removal opens and the
+// line of check that the pawn's arrival closes.
 bool en_passant_is_legal(position const& p, check_map const& cm, square from);
 
 // Calls push(from) for every own pawn that may legally capture en passant.

@@ -99,6 +99,10 @@ TEST(IsValidMoveTest, Cases) {
       {"5b2/8/8/2pP4/8/K7/8/7k w - c6 0 1", false, create_move(d5, c6, en_passant), false},
       {"5b2/8/8/2pP4/1N6/K7/8/7k w - c6 0 1", false, create_move(d5, c6, en_passant), true},
       {"8/8/8/K1pP3r/8/8/8/7k w - c6 0 1", false, create_move(d5, c6, en_passant), false},
+      // En passant onto the line of a diagonal check blocks it, unless the capture opens the rank.
+      {"5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1", false, create_move(e5, d6, en_passant), true},
+      {"7k/4q3/8/2KpP3/8/8/8/8 w - d6 0 1", false, create_move(e5, d6, en_passant), true},
+      {"7k/4b3/8/2KpP2r/8/8/8/8 w - d6 0 1", false, create_move(e5, d6, en_passant), false},
       // Kings never meet; a king may not take a defended piece.
       {"8/8/8/8/8/3k4/8/4K3 w - - 0 1", false, create_move(e1, e2), false},
       {"8/8/8/8/8/4k3/3r4/4K3 w - - 0 1", false, create_move(e1, d2), false},

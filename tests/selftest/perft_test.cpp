@@ -76,6 +76,19 @@ const perft_case chess960_cases[] = {
     {"R6R/3Q4/1Q4Q1/4Q3/2Q4Q/Q4Q2/pp1Q4/kBNN1KB1 w - - 0 1", {218, 99, 19073, 85043}, false},
 };
 
+// En passant captures that block a check (along a diagonal, along a rank) or that stay illegal: a
+// diagonal pin through the victim's square, a blocked check that opens the king's rank. Reference
+// counts from an independent engine.
+const perft_case en_passant_cases[] = {
+    {"5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1", {1, 28, 39, 989, 4347, 109597}, false},
+    {"7K/8/B7/8/3Pp3/5N2/7R/5k2 b - d3 0 1", {1, 28, 39, 989, 4347, 109597}, false},
+    {"7k/4b3/8/2KpP3/8/8/8/8 w - d6 0 1", {6, 72, 503, 6019, 42888, 529038}, false},
+    {"7k/4q3/8/2KpP3/8/8/8/8 w - d6 0 1", {6, 136, 713, 15958, 88871, 2045727}, false},
+    {"8/8/K6r/3pP3/8/8/8/7k w - d6 0 1", {6, 94, 499, 7931, 48912, 812061}, false},
+    {"K6k/8/8/3pP3/8/8/8/7b w - d6 0 1", {4, 28, 166, 1719, 11047, 127505}, false},
+    {"7k/4b3/8/2KpP2r/8/8/8/8 w - d6 0 1", {5, 108, 683, 14812, 94022, 2122879}, false},
+};
+
 position case_position(perft_case const& c) { return fen_position(c.fen, c.chess960); }
 
 class PerftCountTest : public ::testing::TestWithParam<perft_case> {};
@@ -117,6 +130,7 @@ TEST_P(PerftCountTest, EveryPositionOnTheWalkIsConsistent) {
 
 INSTANTIATE_TEST_SUITE_P(Standard, PerftCountTest, ::testing::ValuesIn(standard_cases));
 INSTANTIATE_TEST_SUITE_P(Chess960, PerftCountTest, ::testing::ValuesIn(chess960_cases));
+INSTANTIATE_TEST_SUITE_P(EnPassant, PerftCountTest, ::testing::ValuesIn(en_passant_cases));
 
 void check_epd(std::string const& name, bool chess960) {
   std::vector<epd_entry> entries = read_epd(name);

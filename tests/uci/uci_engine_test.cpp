@@ -405,6 +405,17 @@ TEST_F(UciEngine, NoLegalMoveAnswersNullMove) {
   EXPECT_FALSE(any_starts_with(engine.errors(), "Elapsed:"));
 }
 
+TEST_F(UciEngine, OnlyMoveIsAnEnPassantCaptureThatBlocksCheck) {
+  uci_engine engine;
+  auto answer = engine.best({"position fen 5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1", "go depth 5"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_EQ(answer[1], "e5d6");
+  answer = engine.best({"position fen 5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1 moves e5d6 f6e8", "go depth 5"});
+  ASSERT_GE(answer.size(), 2u);
+  EXPECT_TRUE(is_legal_answer(position_after("5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1", {"e5d6", "f6e8"}), answer[1]))
+      << answer[1];
+}
+
 TEST_F(UciEngine, RootMovesBelongToThePositionTheyWereGivenFor) {
   // "ponderhit" searches again with the limits of the last "go"; after a change of the game the
   // root moves of that "go" no longer apply, and the answer is a move of the new position.

@@ -260,6 +260,16 @@ TEST(XboardProtocol, SetboardRefusesRoomForASixteenthPieceOfOneKind) {
   EXPECT_EQ(engine.ask("eval"), "                    |    White    |    Black    |       Total");
 }
 
+// The only legal move is an en passant capture that blocks a bishop's check.
+TEST(XboardProtocol, EnPassantCaptureThatBlocksACheckIsAccepted) {
+  xboard_engine engine;
+  for (std::string const text : {"e5d6", "exd6"}) {
+    engine.send("setboard 5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1");
+    engine.send("usermove " + text);
+    EXPECT_EQ(engine.ask("fen"), "5K2/7r/3P1n2/8/8/b7/8/7k b - -") << text;
+  }
+}
+
 TEST(XboardProtocol, PerftCountsDepthAfterDepthUntilEnded) {
   xboard_engine engine;
   engine.send("perft");
