@@ -41,11 +41,6 @@ bool check_castling_rights(position const& p, std::string& error, bool chess960)
       error = color_name(c) + "'s castling rights include too many sides";
       return false;
     }
-    // Castling moves the king along its home rank; any other king square has no rights.
-    if (!(p.bitboards[c][king] & square_bit(k)) || rank_of(k) != home_rank(c)) {
-      error = color_name(c) + "'s castling rights do not match the king positions";
-      return false;
-    }
     if (popcount(rights) == 2 && (file_of(k) < bitscan(rights) || file_of(k) > bitscan_reverse(rights))) {
       error = color_name(c) + "'s castling rights do not have king in center";
       return false;
@@ -140,6 +135,12 @@ bool position::verify(std::string& error) const {
   }
   if (piece_sum != fresh.piece_sum) return error = "Piece sum mismatch.", false;
   if (hash != get_zobrist_hash(*this)) return error = "Hash mismatch", false;
+  // Castling moves the king along its home rank, so a king anywhere else has no rights. This comes
+  // last: whatever the tests above refuse keeps its own message, and in standard chess the king
+  // test of check_castling_rights would give this one.
+  for (color c = white; c <= black; ++c)
+    if (castling_rights[c] && rank_of(king_pos[c]) != home_rank(c))
+      return error = color_name(c) + "'s castling rights do not match the king positions", false;
   return true;
 }
 

@@ -66,6 +66,17 @@ TEST(FenTest, ErrorMessages) {
       {"r3k2r/8/8/8/8/8/4K3/R6R w KQ -", false, "white's castling rights do not match the king positions"},
       {"r3k2r/8/8/8/8/8/4K3/R6R w KQ -", true, "white's castling rights do not match the king positions"},
       {"r6r/4k3/8/8/8/8/8/R3K2R w ah -", true, "black's castling rights do not match the king positions"},
+      // A king off its home rank keeps no rights; any fault that the other tests find comes first.
+      {"4k3/8/8/8/8/8/4K3/8 w H - 0 1", false, "white's castling rights do not match the rook positions"},
+      {"4k3/8/8/8/8/8/4K3/8 w H - 0 1", true, "white's castling rights do not match the rook positions"},
+      {"4k3/8/8/8/8/8/K7/1R5R w BH - 0 1", false, "white's castling rights do not have king in center"},
+      {"4k3/8/8/8/8/8/K7/1R5R w BH - 0 1", true, "white's castling rights do not have king in center"},
+      {"4k3/8/8/8/8/8/4K3/7R w H e3 0 1", false, "Enpassant square incorrect"},
+      {"4k3/8/8/8/8/8/4K3/7R w H e3 0 1", true, "Enpassant square incorrect"},
+      {"4r1k1/8/8/8/8/8/4K3/R7 b A - 0 1", false, "The side not to move is in check."},
+      {"4r1k1/8/8/8/8/8/4K3/R7 b A - 0 1", true, "The side not to move is in check."},
+      {"4k3/8/8/8/8/8/4K3/7R w H - 0 1", false, "white's castling rights do not match the king positions"},
+      {"4k3/8/8/8/8/8/4K3/7R w H - 0 1", true, "white's castling rights do not match the king positions"},
   };
   for (auto const& c : cases) {
     position p;
