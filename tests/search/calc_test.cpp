@@ -30,8 +30,9 @@ protected:
 TEST_F(CalcTest, MateInOneWithItsMateScore) {
   calc_result r = search("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", test_depth);
   EXPECT_EQ(r.best_move, mv("d1d8"));
-  EXPECT_EQ(r.forecast, 32000 - 1);
-  EXPECT_EQ(callback.snapshot().back().score, 32000 - 1);
+  EXPECT_EQ(r.forecast, mate_in(1));
+  EXPECT_EQ(mate_in(1), 31999);
+  EXPECT_EQ(callback.snapshot().back().score, mate_in(1));
 }
 
 // The callers size the tables before they search, but a context without them must still search:

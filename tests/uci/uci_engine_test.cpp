@@ -405,6 +405,27 @@ TEST_F(UciEngine, NoLegalMoveAnswersNullMove) {
   EXPECT_FALSE(any_starts_with(engine.errors(), "Elapsed:"));
 }
 
+// Mate scores are reported as the moves to the mate, negative for the side being mated.
+TEST_F(UciEngine, MateScoresAreReportedInMoves) {
+  struct {
+    char const* fen;
+    char const* best;
+    char const* score;
+  } const cases[] = {
+      {"6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", "d1d8", " score mate 1 "},
+      {"k7/8/1K6/8/8/8/8/7R b - - 0 1", "a8b8", " score mate -1 "},
+      {"r5k1/5ppp/8/8/8/8/3R1PPP/3R2K1 w - - 0 1", "d2d8", " score mate 2 "},
+  };
+  uci_engine engine;
+  for (auto const& c : cases) {
+    auto answer = engine.best({std::string("position fen ") + c.fen, "go depth 4"});
+    ASSERT_GE(answer.size(), 2u) << c.fen;
+    EXPECT_EQ(answer[1], c.best) << c.fen;
+    ASSERT_FALSE(engine.infos.empty()) << c.fen;
+    EXPECT_NE(engine.infos.back().find(c.score), std::string::npos) << engine.infos.back();
+  }
+}
+
 TEST_F(UciEngine, OnlyMoveIsAnEnPassantCaptureThatBlocksCheck) {
   uci_engine engine;
   auto answer = engine.best({"position fen 5K2/7r/5n2/3pP3/8/b7/8/7k w - d6 0 1", "go depth 5"});

@@ -253,11 +253,23 @@ TEST(XboardProtocol, SetboardRefusesRoomForASixteenthPieceOfOneKind) {
     EXPECT_EQ(engine.ask("fen"), start_fen);
   }
   EXPECT_EQ(engine.ask("usermove a7a8n"), "Error (bad command): Not a valid move: Illegal move (not valid)");
-  // Fifteen knights after the promotion still evaluate as the material they are.
+  // Fifteen knights after the promotion still evaluate as the material they are: a count that
+  // wrapped would give another imbalance, or a recognised bare-king draw ("Endgame: 0").
   engine.send("setboard 7k/P7/8/8/8/8/NNNNNNNN/1NNNNNNK w - - 0 1");
   engine.send("usermove a7a8n");
   EXPECT_EQ(engine.ask("fen"), "N6k/8/8/8/8/8/NNNNNNNN/1NNNNNNK b - -");
-  EXPECT_EQ(engine.ask("eval"), "                    |    White    |    Black    |       Total");
+  engine.send("eval");
+  std::vector<std::string> report;
+  for (std::string text = engine.line(); text != "<no line>" && text.find("Total |") == std::string::npos;
+       text = engine.line())
+    report.push_back(text);
+  EXPECT_EQ(
+      std::count(report.begin(), report.end(), "           Material |  4800  5010 |     0     0 |  4800  5010  4886"),
+      1);
+  EXPECT_EQ(
+      std::count(report.begin(), report.end(), "          Imbalance |             |             |   855   465   695"),
+      1);
+  EXPECT_TRUE(std::none_of(report.begin(), report.end(), [](auto const& l) { return l.rfind("Endgame: ", 0) == 0; }));
 }
 
 // The only legal move is an en passant capture that blocks a bishop's check.
