@@ -57,27 +57,17 @@ build_all() {  # build_all DIR...
   make -j "$jobs" --no-print-directory -f - <<<".PHONY: all $*"$'\n'"$rules"
 }
 
-# The ARM self-test runs in a session of its own at a lower priority, so that the timed tests and
-# games of the other phases keep their pace; its status lands in a file when it ends, and a test
-# run that ends early takes it down with it.
+# The ARM self-test starts as a background job (scripts/background-job.sh) the moment its program
+# is linked; a test run that ends early takes it down with it. It has 40 minutes, the self-test's
+# own limit and some room; it takes about three.
+source scripts/background-job.sh
 arm_self_test=build-arm32/self-test
 start_arm_self_test() {
-  rm -f "$arm_self_test.status"
-  setsid nice -n 10 bash -c "bash scripts/self-test.sh arm >$arm_self_test.log 2>&1; echo \$? >$arm_self_test.status" \
-    </dev/null >/dev/null 2>&1 &
-  echo $! >"$arm_self_test.pid"
+  background_start "$arm_self_test" bash scripts/self-test.sh arm
   echo "started the ARM self-test"
 }
-stop_arm_self_test() {
-  if [ -f "$arm_self_test.pid" ] && [ ! -f "$arm_self_test.status" ]; then
-    pkill -s "$(cat "$arm_self_test.pid")" 2>/dev/null || true
-  fi
-}
-collect_arm_self_test() {
-  while [ ! -f "$arm_self_test.status" ]; do sleep 2; done
-  cat "$arm_self_test.log"
-  [ "$(cat "$arm_self_test.status")" = 0 ]
-}
+stop_arm_self_test() { background_stop "$arm_self_test"; }
+collect_arm_self_test() { background_collect "$arm_self_test" 2400 "ARM self-test"; }
 
 # Announces a phase with the time spent so far.
 phase() { printf '== [%dm%02ds] %s\n' $((SECONDS / 60)) $((SECONDS % 60)) "$*"; }
@@ -105,7 +95,7 @@ case "${1:-}" in
     configure build-asan -DQM_SANITIZE=address
     configure build-tsan -DQM_SANITIZE=thread
     phase "build all four (one make job pool of $jobs)"
-    rm -f "$arm_self_test".{pid,status}
+    rm -f "$arm_self_test".{pid,started,status}
     trap stop_arm_self_test EXIT
     build_all build build-arm32 build-asan build-tsan
 
