@@ -28,10 +28,17 @@ void* map_anonymous(size_t length) {
   return mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
 }
 
+// Unmaps the range and reports a refusal; false when the range is still mapped.
+bool unmap(void* address, size_t length) {
+  if (munmap(address, length) == 0) return true;
+  std::cerr << "Deallocation failed: " << errno << std::endl;
+  return false;
+}
+
 // Maps length bytes (the header page p and the block) so that the block starts on a huge-page
 // boundary, and asks for huge pages there. Over-maps by one huge page and unmaps the two trimmed
-// ends, so that the mapping left is exactly length bytes. MAP_FAILED when the larger mapping is
-// refused or the platform has no such advice; the caller then maps as usual.
+// ends, so that the mapping left is exactly length bytes. MAP_FAILED when the larger mapping or
+// a trim is refused, or the platform has no such advice; the caller then maps as usual.
 void* map_huge_aligned(uint64_t length, uint64_t p) {
 #ifdef MADV_HUGEPAGE
   if (length - p < huge_page_size || length - p > huge_page_block_limit || huge_page_size % p != 0) return MAP_FAILED;
@@ -44,8 +51,16 @@ void* map_huge_aligned(uint64_t length, uint64_t p) {
   uintptr_t start = block - p;
   size_t head = start - base;
   size_t tail = padded - head - size_t(length);
-  if (head != 0) munmap(raw, head);
-  if (tail != 0) munmap(reinterpret_cast<void*>(start + length), tail);
+  // A refused trim leaves the mapping as it was; what is left of it goes, so that nothing stays
+  // mapped beyond the block the caller maps instead and page_aligned_free unmaps.
+  if (head != 0 && !unmap(raw, head)) {
+    unmap(raw, padded);
+    return MAP_FAILED;
+  }
+  if (tail != 0 && !unmap(reinterpret_cast<void*>(start + length), tail)) {
+    unmap(reinterpret_cast<void*>(start), padded - head);
+    return MAP_FAILED;
+  }
   // Only advice: refused (another THP mode, no THP in the kernel), the block works on small pages.
   madvise(reinterpret_cast<void*>(block), size_t(length - p), MADV_HUGEPAGE);
   return reinterpret_cast<void*>(start);
@@ -86,7 +101,7 @@ void page_aligned_free(void* block) {
   if (!block) return;
   char* mapping = static_cast<char*>(block) - page_size();
   uint64_t length = *reinterpret_cast<uint64_t*>(mapping);
-  if (munmap(mapping, size_t(length)) != 0) std::cerr << "Deallocation failed: " << errno << std::endl;
+  unmap(mapping, size_t(length));
 }
 
 uint64_t get_system_memory() {

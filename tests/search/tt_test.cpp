@@ -2,9 +2,6 @@
 // the counters.
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
-#include <cstdlib>
-
 #include "search/tt.h"
 
 namespace {
@@ -174,33 +171,24 @@ TEST_F(TranspositionTable, TornEntryReadsAsAbsent) {
   EXPECT_EQ(m, 0);
 }
 
-// A 64 MB table: its size, its bucket count, its start on a 2 MiB boundary, and entries kept
-// at both ends of it.
-bool large_table_works() {
+TEST(TranspositionTableMemory, LargeTableStartsOnAHugePageBoundaryAndKeepsEntriesAtBothEnds) {
   transposition_table t;
-  if (!t.init(64) || t.bytes != (uint64_t(64) << 20) || t.bucket_count != (uint64_t(1) << 20)) return false;
-  if (reinterpret_cast<uintptr_t>(t.buckets) % (uint64_t(2) << 20) != 0) return false;
+  ASSERT_TRUE(t.init(64));
+  EXPECT_EQ(t.bytes, uint64_t(64) << 20);
+  ASSERT_EQ(t.bucket_count, uint64_t(1) << 20);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(t.buckets) % (uint64_t(2) << 20), 0u);
   move best = 0x0421;
   uint64_t const keys[] = {uint64_t(5) << 32, (uint64_t(6) << 32) | (t.bucket_count - 1)};
   for (uint64_t k : keys) t.store(k, 60, 0, 10, 0, 20, &best, 1, 5);
   for (uint64_t k : keys) {
     int16_t s = 0, e = 32000;
     move mv = 0;
-    if (t.lookup(k, 60, 0, 0, 20, s, mv, e) != tt_exact || s != 10 || mv != best || e != 5) return false;
+    EXPECT_EQ(t.lookup(k, 60, 0, 0, 20, s, mv, e), tt_exact) << k;
+    EXPECT_EQ(s, 10) << k;
+    EXPECT_EQ(mv, best) << k;
+    EXPECT_EQ(e, 5) << k;
   }
-  return t.entries.load() == 2;
-}
-
-// Where huge pages cannot be switched off (an emulator refuses the request), the table is simply
-// tested once more as it comes.
-[[noreturn]] void large_table_without_huge_pages() {
-  prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0);
-  std::_Exit(large_table_works() ? 0 : 1);
-}
-
-TEST(TranspositionTableMemory, LargeTableWorksWithAndWithoutHugePages) {
-  EXPECT_TRUE(large_table_works());
-  EXPECT_EXIT(large_table_without_huge_pages(), testing::ExitedWithCode(0), "");
+  EXPECT_EQ(t.entries.load(), 2u);
 }
 
 TEST_F(TranspositionTable, SizeZeroReleases) {

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +155,61 @@ TEST(System, LargeBlockWithoutRoomToAlignIsMappedAsBefore) {
   GTEST_SKIP() << "an address-space limit would bind the emulator too";
 #endif
   EXPECT_EXIT(allocate_without_room_to_align(16 * huge_page), testing::ExitedWithCode(0), "");
+}
+
+#if defined(__x86_64__)
+#define QM_AUDIT_ARCH AUDIT_ARCH_X86_64
+#elif defined(__aarch64__)
+#define QM_AUDIT_ARCH AUDIT_ARCH_AARCH64
+#endif
+
+#ifdef QM_AUDIT_ARCH
+// Makes every munmap of at most one huge page fail with ENOMEM from now on, as the kernel does
+// when a split would exceed the mapping count: the trims of an aligned mapping are refused, while
+// the larger unmaps of whole mappings still go through. False when the filter is not installed.
+bool refuse_small_unmaps() {
+  constexpr uint32_t length_low = offsetof(seccomp_data, args) + sizeof(uint64_t);
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the length's low word comes first");
+  sock_filter code[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, QM_AUDIT_ARCH, 0, 7),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_munmap, 0, 5),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, length_low + 4),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, length_low),
+      BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, uint32_t(huge_page), 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOMEM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program = {static_cast<unsigned short>(sizeof code / sizeof code[0]), code};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// In a child process, with the trims refused: the block is mapped as usual, and the padded
+// mapping is gone, so that freeing the block leaves nothing behind. Exit codes: 2 no filter,
+// 3 malformed block, 4 more mapped than the block and its header, 5 something left after freeing.
+[[noreturn]] void allocate_with_trims_refused(uint64_t size) {
+  if (!refuse_small_unmaps()) std::_Exit(2);
+  uint64_t before = mapped_bytes();
+  auto* block = static_cast<unsigned char*>(page_aligned_alloc(size));
+  uint64_t during = mapped_bytes();
+  uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+  if (!well_formed(block, size, page)) std::_Exit(3);
+  if (during - before != *reinterpret_cast<uint64_t*>(block - page)) std::_Exit(4);
+  std::memset(block, 1, size);
+  page_aligned_free(block);
+  std::_Exit(mapped_bytes() == before ? 0 : 5);
+}
+#endif
+
+TEST(System, RefusedTrimIsReportedAndTheBlockMappedAsBefore) {
+#ifdef QM_AUDIT_ARCH
+  if (prctl(PR_GET_SECCOMP, 0, 0, 0, 0) < 0) GTEST_SKIP() << "no seccomp in this kernel";
+  EXPECT_EXIT(allocate_with_trims_refused(8 * huge_page), testing::ExitedWithCode(0), "Deallocation failed: ");
+#else
+  GTEST_SKIP() << "no filter written for this architecture (the 32-bit build runs under an emulator)";
+#endif
 }
 
 TEST(System, TooLargeAllocationFails) {
