@@ -19,6 +19,7 @@ class context;
 class worker_thread;
 class master_worker_thread;
 struct split_point;
+class split_move_observer;
 
 constexpr int max_pool_threads = 64;
 constexpr int max_search_plies = 60;
@@ -53,6 +54,8 @@ struct pool_state {
   uint64_t run_q_nodes = 0;
   duration run_elapsed;
   sharded_counter ply_nodes[max_search_plies];
+  // Set by tests only, before the threads split (see split_move_observer).
+  split_move_observer* observer = nullptr;
 
   // With the mutex held: closes the current split point and sets every abort flag of the pool.
   void abort_all();

@@ -128,6 +128,7 @@ void help_at_split_point(worker_thread& thread, scoped_lock& lock) {
     int phase = int(p->generator->phase);
     split_point* saved = thread.active_split_point;
     thread.active_split_point = p;
+    if (pool.observer) pool.observer->move_taken(thread, *p, lock);
 
     lock.unlock();
     h.move_stack_top = h.move_stack;

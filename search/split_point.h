@@ -43,6 +43,18 @@ struct split_point {
   }
 };
 
+// Told each time a thread has taken a move at a split point, under the pool mutex, just before
+// the thread lets the mutex go to search the move. Only tests install one: by waiting on a
+// condition with the lock it may hold a thread back at that point (as if the system had not
+// scheduled it), which lets a test put the threads of a split in an order of its choosing.
+class split_move_observer {
+public:
+  virtual void move_taken(worker_thread& thread, split_point& sp, scoped_lock& lock) = 0;
+
+protected:
+  ~split_move_observer() = default;
+};
+
 // Shares the remaining moves of a node whose first move has been searched, when the pool has
 // an idle thread. Returns when every move has been searched (or the split was refused; then
 // the node goes on alone). best and best_move receive the merged results.

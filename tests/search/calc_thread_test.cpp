@@ -6,7 +6,10 @@
 #include <chrono>
 #include <thread>
 
+#include "search/alpha_beta.h"
+#include "search/move_generator.h"
 #include "search/pool.h"
+#include "search/split_point.h"
 #include "search_test_setup.h"
 
 namespace {
@@ -139,29 +142,139 @@ TEST_F(ContextThreadTest, ManagerDestroyedRightAfterAnAbort) {
   }
 }
 
-// An owner waiting at its split point is woken when a split point opens below it and helps
-// there. Whether that happens in a given search depends on timing (a loaded machine or a
-// sanitizer build makes it rarer), so positions are searched until it has happened once.
-TEST_F(ContextThreadTest, WaitingOwnersHelpBelowTheirSplitPoints) {
-  char const* const positions[] = {
-      middle_game,
-      "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
-      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-      "r1bq1rk1/pp2nppp/2n1p3/3pP3/1b1P4/2NB1N2/PP3PPP/R1BQK2R w KQ - 4 9",
-      "r2q1rk1/pp2bppp/2n1pn2/2pp4/3P1B2/2PBPN2/PP1N1PPP/R2QK2R w KQ - 0 9",
-      "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPP3PP/R2Q1R1K w - - 0 14",
-  };
-  uint64_t helps = 0;
-  for (int round = 0; round < 48 && helps == 0; ++round) {
-    search_setup setup(8);
-    calc_manager manager(setup.ctx);
-    position root = search_position(positions[round % std::size(positions)]);
-    recording_callback callback;
-    search_to_depth(manager, root, split_depth + 1, callback);
-    scoped_lock lock(*manager.pool().mutex);
-    for (worker_thread const* t : manager.pool().threads) helps += t->helps_below_own_split_point;
+// Holds the two searching threads of a hand-made pool where they take a move at a split point,
+// so that one of them searches at a time, in an order set by what they have done so far and
+// never by how fast they run:
+//  - the owner, at its first move, until the helper has taken a move too;
+//  - the helper, at each of its moves, until the owner waits with nothing it could do: idle, and
+//    no split point open (from there only a split point opened below its own can give it work).
+// A hold that lasts 30 s fails the test and ends all holding, so that a fault cannot hang it.
+class one_at_a_time final : public split_move_observer {
+public:
+  one_at_a_time(pool_state& pool, worker_thread& owner, worker_thread& helper)
+      : pool_(pool), owner_(owner), helper_(helper) {}
+
+  void move_taken(worker_thread& thread, split_point& sp, scoped_lock& lock) override {
+    if (&thread == &helper_) {
+      ++helper_moves;
+      hold(lock, helper_gate_, [&] { return owner_.idle && pool_.current_split_point == nullptr; });
+    } else if (&thread == &owner_) {
+      if (sp.owner_thread == &helper_) ++owner_moves_at_helper_split;
+      hold(lock, owner_gate_, [&] { return helper_moves > 0; });
+    }
   }
-  EXPECT_GT(helps, 0u);
+
+  // Under the pool mutex.
+  int helper_moves = 0;
+  int owner_moves_at_helper_split = 0;
+
+private:
+  template <class ready_fn>
+  void hold(scoped_lock& lock, condition& gate, ready_fn ready) {
+    timestamp const start = timestamp::now();
+    while (!given_up_ && !ready()) {
+      if (timestamp::now() - start > duration::seconds(30)) {
+        ADD_FAILURE() << (&gate == &owner_gate_ ? "the helper never took a move"
+                                                : "the owner did not take its turn and wait again");
+        given_up_ = true;
+      }
+      gate.wait_for(lock, duration::milliseconds(1));
+    }
+  }
+
+  pool_state& pool_;
+  worker_thread& owner_;
+  worker_thread& helper_;
+  condition owner_gate_;
+  condition helper_gate_;
+  bool given_up_ = false;
+};
+
+struct pool_base {
+  explicit pool_base(context& ctx) {
+    pool.ctx = &ctx;
+    pool.mutex = &mutex;
+  }
+  ::mutex mutex;
+  pool_state pool;
+};
+
+// A pool made by hand around the test's thread, which owns the split as the master would (its
+// first state holds the node). The helper is a real worker, woken by the split. The third thread
+// counts as idle but never runs: it lets the helper split in its turn, and leaves the waiting
+// owner as the only thread that can answer. Without the helper, the owner searches alone.
+struct hand_made_pool : pool_base {
+  hand_made_pool(context& ctx, bool with_helper) : pool_base(ctx) {
+    pool.threads = {&owner, &helper, &sleeper};
+    pool.idle_mask = uint64_t(1) << sleeper.index;
+    if (!with_helper) return;
+    pool.idle_mask |= uint64_t(1) << helper.index;
+    pool.observer = &order;
+    helper.started = helper.spawn() == 0;
+  }
+  ~hand_made_pool() {
+    {
+      scoped_lock lock(mutex);
+      helper.quit = true;
+      helper.wakeup.signal();
+    }
+    helper.join();
+  }
+
+  master_worker_thread owner{&pool};
+  worker_thread helper{&pool, 1};
+  worker_thread sleeper{&pool, 2};
+  one_at_a_time order{pool, owner, helper};
+};
+
+struct split_result {
+  int16_t best = aborted_score;
+  move best_move = 0;
+  uint64_t owner_helps_below = 0;
+  int owner_moves_at_helper_split = 0;
+};
+
+// Shares every move of pos, a node one ply below the root, with a window that a first move
+// could have left. At 83 the node's children have 77, the least depth at which the helper's
+// search of one of them splits.
+split_result split_node(position pos, bool with_helper) {
+  search_setup setup(1);
+  hand_made_pool threads(setup.ctx, with_helper);
+  split_result r;
+  if (with_helper && !threads.helper.started) {
+    ADD_FAILURE() << "no helper thread";
+    return r;
+  }
+  check_map checks;
+  calc_check_map(checks, pos);
+  search_state& st = threads.owner.states[0];
+  st.seen = seen_positions(pos.hash);
+  move_generator gen(st, pos, checks, st.killers[pos.side_to_move][1]);
+  {
+    scoped_lock lock(threads.mutex);
+    threads.owner.idle = false;  // at work, as after the wake-up of its idle loop
+  }
+  split(st, 83, 1, pos, checks, -1000, infinite_score, no_eval, no_square, true, r.best, r.best_move, gen);
+  scoped_lock lock(threads.mutex);
+  r.owner_helps_below = threads.owner.helps_below_own_split_point;
+  r.owner_moves_at_helper_split = threads.order.owner_moves_at_helper_split;
+  return r;
+}
+
+// The owner takes the first move of its split, the helper the second and the owner all the
+// others; then the owner runs out of moves and waits, and below the helper's move the helper
+// opens a split point of its own: the owner must be woken and help there. The threads take
+// their turns the same way at every run, so the help is certain. In this position the owner's
+// share below decides the split: without the replies that the owner searches there, the
+// helper's move would come out best by far. The split must end as when the owner searches alone.
+TEST_F(ContextThreadTest, WaitingOwnersHelpBelowTheirSplitPoints) {
+  position pos = search_position("8/1p6/8/8/1R6/K3P3/8/5k2 w - - 0 1");
+  split_result shared = split_node(pos, true);
+  split_result alone = split_node(pos, false);
+  EXPECT_GT(shared.owner_helps_below, 0u);
+  EXPECT_GT(shared.owner_moves_at_helper_split, 0);
+  EXPECT_EQ(move_to_coordinates(false, pos, shared.best_move), move_to_coordinates(false, pos, alone.best_move));
+  EXPECT_EQ(shared.best, alone.best);
 }
 
 }  // namespace
