@@ -58,8 +58,8 @@ build_all() {  # build_all DIR...
 }
 
 # The ARM self-test starts as a background job (scripts/background-job.sh) the moment its program
-# is linked; a test run that ends early takes it down with it. It has 40 minutes, the self-test's
-# own limit and some room; it takes about three.
+# is linked; a test run that ends early takes it down with it. It is given 40 minutes (its own
+# time-out of 30 and some room); it usually takes about three.
 source scripts/background-job.sh
 arm_self_test=build-arm32/self-test
 start_arm_self_test() {
